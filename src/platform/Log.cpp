@@ -1,0 +1,90 @@
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace hotstart {
+namespace {
+
+struct LogState {
+  std::vector<std::pair<int, LogListener>> listeners;
+  int nextId = 1;
+  LogLevel minimum = LogLevel::Debug;
+  bool console = true;
+};
+
+LogState& State() {
+  static auto* state = new LogState();  // outlives every static user
+  return *state;
+}
+
+}  // namespace
+
+std::string_view LogLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Debug: return "debug";
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+  }
+  return "?";
+}
+
+void Log::Write(LogLevel level, std::string_view text) {
+  LogState& state = State();
+  if (level < state.minimum) return;
+  const std::string line(text);
+  if (state.console) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level).data(), line.c_str());
+  // Copy so a listener may register or remove listeners while we iterate.
+  const auto listeners = state.listeners;
+  static const std::string noStack;
+  for (const auto& [id, listener] : listeners) {
+    const auto& current = state.listeners;
+    const bool stillThere = std::any_of(current.begin(), current.end(), [id = id](const auto& p) { return p.first == id; });
+    if (stillThere) listener(line, noStack, level);
+  }
+}
+
+int Log::AddListener(LogListener listener) {
+  LogState& state = State();
+  const int id = state.nextId++;
+  state.listeners.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void Log::RemoveListener(int id) {
+  auto& listeners = State().listeners;
+  std::erase_if(listeners, [id](const auto& p) { return p.first == id; });
+}
+
+void Log::SetMinimumLevel(LogLevel level) { State().minimum = level; }
+void Log::SetConsoleOutput(bool on) { State().console = on; }
+
+LogCapture::LogCapture() {
+  listener_ = Log::AddListener([this](const std::string& text, const std::string&, LogLevel level) {
+    lines_.push_back({level, text});
+  });
+}
+
+LogCapture::~LogCapture() { Log::RemoveListener(listener_); }
+
+std::vector<std::string> LogCapture::Texts(LogLevel level) const {
+  std::vector<std::string> out;
+  for (const auto& line : lines_)
+    if (line.level == level) out.push_back(line.text);
+  return out;
+}
+
+bool LogCapture::Contains(LogLevel level, std::string_view text) const { return Count(level, text) > 0; }
+
+int LogCapture::Count(LogLevel level, std::string_view text) const {
+  return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                        [&](const Line& l) { return l.level == level && l.text == text; }));
+}
+
+bool LogCapture::ContainsSubstring(std::string_view part) const {
+  return std::any_of(lines_.begin(), lines_.end(),
+                     [&](const Line& l) { return l.text.find(part) != std::string::npos; });
+}
+
+}  // namespace hotstart

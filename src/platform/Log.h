@@ -1,0 +1,64 @@
+#pragma once
+// Application log: four levels, listeners called on the main thread for every line.
+// The platform writes each line to standard error as "[level] text" unless muted.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hotstart {
+
+enum class LogLevel { Debug, Info, Warning, Error };
+
+[[nodiscard]] std::string_view LogLevelName(LogLevel level);
+
+// Listener: text, stack trace (empty where the platform has none), level.
+using LogListener = std::function<void(const std::string& text, const std::string& stack, LogLevel level)>;
+
+class Log {
+ public:
+  static void Debug(std::string_view text) { Write(LogLevel::Debug, text); }
+  static void Info(std::string_view text) { Write(LogLevel::Info, text); }
+  static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+  static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+  static void Write(LogLevel level, std::string_view text);
+
+  // Listeners run in registration order. Returns an id for RemoveListener; removing an
+  // unknown id does nothing. A listener may add or remove listeners while it runs.
+  [[nodiscard]] static int AddListener(LogListener listener);
+  static void RemoveListener(int id);
+
+  // Lines below this level are dropped before the listeners and the console.
+  static void SetMinimumLevel(LogLevel level);
+  // Off: nothing goes to standard error (the listeners still run). Default: on.
+  static void SetConsoleOutput(bool on);
+};
+
+// Records every line written while it lives; tests assert exact lines with it.
+class LogCapture {
+ public:
+  struct Line {
+    LogLevel level;
+    std::string text;
+    bool operator==(const Line&) const = default;
+  };
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  [[nodiscard]] const std::vector<Line>& Lines() const { return lines_; }
+  [[nodiscard]] std::vector<std::string> Texts(LogLevel level) const;
+  [[nodiscard]] bool Contains(LogLevel level, std::string_view text) const;
+  [[nodiscard]] int Count(LogLevel level, std::string_view text) const;
+  [[nodiscard]] bool ContainsSubstring(std::string_view part) const;
+  void Clear() { lines_.clear(); }
+
+ private:
+  std::vector<Line> lines_;
+  int listener_ = 0;
+};
+
+}  // namespace hotstart

@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include "platform/Log.h"
+
+namespace hotstart {
+namespace {
+
+TEST(Log, CaptureSeesLinesWithLevelsAndListenersMayUnregisterThemselves) {
+  LogCapture capture;
+  int calls = 0;
+  int id = 0;
+  id = Log::AddListener([&](const std::string&, const std::string&, LogLevel) {
+    ++calls;
+    Log::RemoveListener(id);
+  });
+  Log::Info("one");
+  Log::Error("two");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(capture.Lines(), (std::vector<LogCapture::Line>{{LogLevel::Info, "one"}, {LogLevel::Error, "two"}}));
+  EXPECT_EQ(capture.Count(LogLevel::Error, "two"), 1);
+}
+
+}  // namespace
+}  // namespace hotstart
