@@ -1,0 +1,123 @@
+#pragma once
+// A node of the scene: name, placement, children in order, components.
+//
+// Scene objects are made by the Engine (CreateObject, Instantiate, LoadScene) and owned by
+// their parent, or by the engine's scene for roots. A template (a stored object tree, see
+// ObjectData.h) is a SceneObject tree that no engine runs: its components get no steps.
+// Destroy (Engine::Destroy) takes effect at the end of the frame, so walking the children
+// by position sees every child that was there when the walk began.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+#include "platform/Vector3.h"
+
+namespace hotstart {
+
+class Engine;
+
+class SceneObject final : public Object {
+ public:
+  // Use Engine::CreateObject or MakeDetached; public only for std::make_shared.
+  SceneObject(std::string name, Engine* engine);
+  ~SceneObject() override;
+
+  // A tree outside any scene (a template asset). Its components never get steps.
+  [[nodiscard]] static std::shared_ptr<SceneObject> MakeDetached(std::string name);
+
+  [[nodiscard]] Engine* GetEngine() const { return engine_; }
+  [[nodiscard]] bool InScene() const { return engine_ != nullptr; }
+
+  // --- hierarchy
+  [[nodiscard]] SceneObject* Parent() const { return parent_; }
+  [[nodiscard]] int ChildCount() const { return static_cast<int>(children_.size()); }
+  // The child at `index`, or nullptr when out of range. Children destroyed this frame are still listed.
+  [[nodiscard]] SceneObject* Child(int index) const;
+  [[nodiscard]] int SiblingIndex() const;
+  // Moves this object under `parent` (nullptr: to the scene root) as its last child. With
+  // `keepWorldPlacement` the world position and scale stay, otherwise the local ones do.
+  // Refused (logged) across scenes/templates or onto its own subtree.
+  void SetParent(SceneObject* parent, bool keepWorldPlacement = true);
+  void SetAsLastSibling();
+  // Path of child names below this object ("a/b/c"); sees inactive objects too.
+  [[nodiscard]] SceneObject* FindChild(std::string_view path) const;
+  // Path from the scene root, e.g. "Canvas/WndRoot".
+  [[nodiscard]] std::string PathInScene() const;
+
+  // --- activity
+  [[nodiscard]] bool ActiveSelf() const { return activeSelf_; }
+  // Active itself and every ancestor active (a template is never active in a hierarchy).
+  [[nodiscard]] bool ActiveInHierarchy() const;
+  // Deactivating stops every routine hosted on this subtree's components.
+  void SetActive(bool active);
+
+  // --- placement
+  Vector3 localPosition{};
+  Vector3 localScale{1, 1, 1};
+  [[nodiscard]] Vector3 Position() const;
+  [[nodiscard]] Vector3 LossyScale() const;
+  void SetPosition(Vector3 world);
+
+  // Survives Engine::LoadScene (roots only; a child goes with its root).
+  void KeepAcrossSceneLoads() { keepAcrossLoads_ = true; }
+  [[nodiscard]] bool KeptAcrossSceneLoads() const { return keepAcrossLoads_; }
+
+  // --- components, in the order they were added
+  template <class T>
+  T* AddComponent() {
+    auto component = std::make_shared<T>();
+    T* raw = component.get();
+    Attach(std::move(component));
+    return raw;
+  }
+  // Adds a component made elsewhere (the registry); runs its steps as AddComponent does.
+  Component* Attach(std::shared_ptr<Component> component);
+
+  // First component of type T (or derived), live ones only; nullptr when none.
+  template <class T>
+  [[nodiscard]] T* GetComponent() const {
+    for (const auto& c : components_)
+      if (auto* typed = dynamic_cast<T*>(c.get()); typed && !c->IsDestroyPending()) return typed;
+    return nullptr;
+  }
+  template <class T>
+  [[nodiscard]] std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+      if (auto* typed = dynamic_cast<T*>(c.get()); typed && !c->IsDestroyPending()) out.push_back(typed);
+    return out;
+  }
+  // Depth first, this object first; inactive objects only with `includeInactive`.
+  template <class T>
+  [[nodiscard]] T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !ActiveInHierarchy() && InScene()) return nullptr;
+    if (T* own = GetComponent<T>()) return own;
+    for (const auto& child : children_)
+      if (T* found = child->GetComponentInChildren<T>(includeInactive)) return found;
+    return nullptr;
+  }
+  [[nodiscard]] const std::vector<std::shared_ptr<Component>>& Components() const { return components_; }
+  [[nodiscard]] int ComponentIndex(const Component* component) const;
+
+ private:
+  friend class Engine;
+  friend class Component;
+  void AwakeSubtree();  // runs Awake/OnEnable for newly active components, depth first
+  void DisableSubtree(bool stopRoutines);
+  std::shared_ptr<SceneObject> DetachFromParent();
+  bool IsAncestorOf(const SceneObject* other) const;
+
+  Engine* engine_;
+  SceneObject* parent_ = nullptr;
+  std::vector<std::shared_ptr<SceneObject>> children_;
+  std::vector<std::shared_ptr<Component>> components_;
+  bool activeSelf_ = true;
+  bool keepAcrossLoads_ = false;
+};
+
+}  // namespace hotstart
