@@ -23,6 +23,7 @@
 #include "foundation/Bytes.h"
 #include "foundation/Event.h"
 #include "foundation/Singleton.h"
+#include "hotpatch/ServerInfo.h"
 #include "platform/Object.h"
 #include "platform/Routine.h"
 
@@ -32,10 +33,6 @@ class Component;
 class DownloadAssetBundle;
 class HttpRequest;
 struct ABMD5Base;
-struct Patch;
-struct Patches;
-struct ServerInfo;
-struct VersionInfo;
 
 // Records of the server document stay alive as long as something points at them.
 using PatchRef = std::shared_ptr<const Patch>;
