@@ -28,8 +28,9 @@ class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
   // Runs once, on the main thread, when the operation completes (at once if it already has).
   void OnComplete(std::function<void()> callback);
 
-  // Stops the work in flight. The operation then never completes; waiters are dropped.
-  // A second Abort, or Abort after completion, does nothing.
+  // Stops the work in flight. The operation then never completes and its callbacks are
+  // dropped; routines still waiting on it resume (IsAborted() tells them why). A second
+  // Abort, or Abort after completion, does nothing.
   void Abort();
   [[nodiscard]] bool IsAborted() const { return aborted_; }
 
@@ -41,7 +42,9 @@ class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
   virtual void OnAbort() {}
 
  private:
-  friend class RoutineState;
+  friend struct OperationAwaiter;
+  friend class Engine;
+  void ResumeWaiters();
   void AddWaiter(const std::shared_ptr<RoutineState>& routine);
   void RemoveWaiter(const RoutineState* routine);
 

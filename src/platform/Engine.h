@@ -25,6 +25,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/IoSource.h"
+#include "platform/ObjectData.h"
 #include "platform/Routine.h"
 #include "platform/SceneObject.h"
 
@@ -52,7 +53,8 @@ class Engine {
   SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr,
                            bool keepWorldPlacement = false);
   // Destroys a scene object (with its subtree) or a component at the end of the current
-  // frame. Until then it stays alive and listed; its per-frame steps no longer run. A second
+  // frame (of the next one when called between frames). Until then it stays alive and
+  // listed; its per-frame steps no longer run. A template is destroyed at once. A second
   // call does nothing.
   void Destroy(Object* object);
   // Replaces the scene: destroys every root not kept across loads at once, then builds
@@ -84,6 +86,8 @@ class Engine {
   // done. With a ManualClock, advances it by `manualStep` per frame.
   bool RunUntil(const std::function<bool()>& done, double realSecondsLimit, double manualStep = 1.0 / 60.0);
   [[nodiscard]] bool QuitApplied() const { return quitApplied_; }
+  // Applies the destroys requested so far (the frame's end does this).
+  void ApplyPendingDestroys();
 
   // --- clocks
   [[nodiscard]] const FrameTime& Time() const { return time_; }
@@ -139,6 +143,8 @@ class Engine {
 
   // components
   void Register(Component& component);
+  // Runs one step of a component; an error escaping it is logged and goes no further.
+  void Call(Component& component, const char* step, const std::function<void()>& body);
   void ApplyDestroy(Object& object);
   void DestroyComponentNow(Component& component);
   void DestroyObjectNow(SceneObject& object);
@@ -152,7 +158,8 @@ class Engine {
   bool quitApplied_ = false;
   Application app_;
   std::unique_ptr<BuiltinResources> resources_;
-  std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<IoSource> http_;  // the HttpClient, made on first use
+  HttpClient* httpClient_ = nullptr;
   std::vector<IoSource*> io_;
 
   std::vector<std::shared_ptr<SceneObject>> roots_;

@@ -48,6 +48,9 @@ class ObjectData {
   // References leaving `original`'s tree keep pointing at the same objects.
   [[nodiscard]] static TreeResult Copy(const SceneObject& original, Engine* engine);
   [[nodiscard]] static TreeResult Build(const nlohmann::json& data, Engine* engine, const AssetResolver& assets);
+
+  // For the builder: appends `child` to a tree that is not attached to a scene yet.
+  static void Adopt(SceneObject& parent, std::shared_ptr<SceneObject> child);
 };
 
 }  // namespace hotstart

@@ -107,8 +107,12 @@ class SceneObject final : public Object {
  private:
   friend class Engine;
   friend class Component;
+  friend class ObjectData;
   void AwakeSubtree();  // runs Awake/OnEnable for newly active components, depth first
   void DisableSubtree(bool stopRoutines);
+  void MarkDestroyPendingTree();
+  void MarkDestroyedTree();
+  void DestroyStepsTree();  // OnDestroy of every awoken component, this object first
   std::shared_ptr<SceneObject> DetachFromParent();
   bool IsAncestorOf(const SceneObject* other) const;
 
@@ -118,6 +122,7 @@ class SceneObject final : public Object {
   std::vector<std::shared_ptr<Component>> components_;
   bool activeSelf_ = true;
   bool keepAcrossLoads_ = false;
+  bool sceneRoot_ = false;  // listed in the engine's roots
 };
 
 }  // namespace hotstart

@@ -1,0 +1,29 @@
+#pragma once
+// A scene component class with one registered instance: the first component of class T
+// whose registration step (Awake) ran, for as long as it is alive. A second component stays
+// unregistered, enabled and alive; once the registered one is destroyed, the next one to
+// register takes its place. Nothing here keeps the object across scene loads.
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+
+namespace hotstart {
+
+template <class T>
+class MonoSingleton : public Component {
+ public:
+  // The registered component; nullptr before any registered, and after it was destroyed.
+  [[nodiscard]] static T* Instance() { return instance_.Get(); }
+
+ protected:
+  // The registration step. A derived class that overrides it calls this first.
+  void Awake() override {
+    if (instance_) return;
+    instance_ = Handle<T>(static_cast<T*>(this));
+  }
+
+ private:
+  static inline Handle<T> instance_;
+};
+
+}  // namespace hotstart

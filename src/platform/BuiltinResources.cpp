@@ -1,0 +1,72 @@
+#include "platform/BuiltinResources.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/Log.h"
+#include "platform/ObjectData.h"
+#include "platform/SceneObject.h"
+
+namespace hotstart {
+namespace fs = std::filesystem;
+
+void BuiltinResources::SetFolder(fs::path folder) {
+  folder_ = std::move(folder);
+  templates_.clear();
+}
+
+std::optional<fs::path> BuiltinResources::Locate(std::string_view name) const {
+  if (name.empty()) return std::nullopt;
+  const fs::path relative(name);
+  if (relative.is_absolute()) return std::nullopt;
+  for (const auto& part : relative)
+    if (part == ".." || part == ".") return std::nullopt;
+  const fs::path folder = folder_ / relative.parent_path();
+  const std::string base = relative.filename().string();
+  std::error_code ec;
+  std::optional<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    const fs::path& path = entry.path();
+    if (path.stem() == base || path.filename() == base)
+      if (!found || path < *found) found = path;  // stable choice when several match
+  }
+  return found;
+}
+
+std::optional<std::string> BuiltinResources::LoadBytes(std::string_view name) const {
+  auto path = Locate(name);
+  if (!path) return std::nullopt;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  return std::move(out).str();
+}
+
+std::optional<std::string> BuiltinResources::LoadText(std::string_view name) const {
+  auto bytes = LoadBytes(name);
+  if (bytes && bytes->starts_with("\xEF\xBB\xBF")) bytes->erase(0, 3);
+  return bytes;
+}
+
+SceneObject* BuiltinResources::LoadTemplate(std::string_view name) {
+  if (auto it = templates_.find(name); it != templates_.end()) return it->second.get();
+  auto text = LoadText(name);
+  if (!text) return nullptr;
+  auto data = nlohmann::json::parse(*text, nullptr, false);
+  if (data.is_discarded()) {
+    Log::Error("cannot read built-in template '" + std::string(name) + "': not JSON");
+    return nullptr;
+  }
+  TreeResult result = ObjectData::BuildTemplate(data);
+  if (!result) {
+    Log::Error("cannot read built-in template '" + std::string(name) + "': " + result.error);
+    return nullptr;
+  }
+  SceneObject* raw = result.root.get();
+  templates_.emplace(std::string(name), std::move(result.root));
+  return raw;
+}
+
+}  // namespace hotstart

@@ -1,0 +1,230 @@
+#include "platform/SceneObject.h"
+
+#include <algorithm>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace hotstart {
+
+SceneObject::SceneObject(std::string name, Engine* engine) : Object(std::move(name)), engine_(engine) {}
+
+SceneObject::~SceneObject() {
+  for (auto& child : children_) child->parent_ = nullptr;
+  for (auto& component : components_) component->owner_ = nullptr;
+}
+
+std::shared_ptr<SceneObject> SceneObject::MakeDetached(std::string name) {
+  return std::make_shared<SceneObject>(std::move(name), nullptr);
+}
+
+SceneObject* SceneObject::Child(int index) const {
+  if (index < 0 || index >= ChildCount()) return nullptr;
+  return children_[static_cast<size_t>(index)].get();
+}
+
+int SceneObject::SiblingIndex() const {
+  const auto& siblings = parent_ ? parent_->children_ : (engine_ && sceneRoot_ ? engine_->roots_ : children_);
+  if (!parent_ && !sceneRoot_) return 0;
+  for (size_t i = 0; i < siblings.size(); ++i)
+    if (siblings[i].get() == this) return static_cast<int>(i);
+  return 0;
+}
+
+bool SceneObject::IsAncestorOf(const SceneObject* other) const {
+  for (const SceneObject* p = other; p; p = p->parent_)
+    if (p == this) return true;
+  return false;
+}
+
+std::shared_ptr<SceneObject> SceneObject::DetachFromParent() {
+  auto& siblings = parent_ ? parent_->children_ : engine_->roots_;
+  std::shared_ptr<SceneObject> self;
+  auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& s) { return s.get() == this; });
+  if (it != siblings.end()) {
+    self = *it;
+    siblings.erase(it);
+  }
+  parent_ = nullptr;
+  sceneRoot_ = false;
+  return self;
+}
+
+void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
+  if (parent == parent_ && (parent || sceneRoot_)) {
+    SetAsLastSibling();
+    return;
+  }
+  if (!engine_ || (parent && parent->engine_ != engine_) || (parent && IsAncestorOf(parent))) {
+    Log::Error("cannot move '" + Name() + "' under '" + (parent ? parent->Name() : std::string("the scene root")) +
+               "'");
+    return;
+  }
+  const Vector3 worldPosition = Position();
+  const Vector3 worldScale = LossyScale();
+  const bool wasActive = ActiveInHierarchy();
+  std::shared_ptr<SceneObject> self = DetachFromParent();
+  if (!self) self = std::static_pointer_cast<SceneObject>(shared_from_this());
+  if (parent) {
+    parent_ = parent;
+    parent->children_.push_back(std::move(self));
+  } else {
+    engine_->AddRoot(std::move(self));
+  }
+  if (keepWorldPlacement) {
+    SetPosition(worldPosition);
+    const Vector3 parentScale = parent_ ? parent_->LossyScale() : Vector3{1, 1, 1};
+    auto safe = [](float v) { return v == 0 ? 1.0f : v; };
+    localScale = worldScale / Vector3{safe(parentScale.x), safe(parentScale.y), safe(parentScale.z)};
+  }
+  const bool nowActive = ActiveInHierarchy();
+  if (!wasActive && nowActive) AwakeSubtree();
+  if (wasActive && !nowActive) DisableSubtree(true);
+}
+
+void SceneObject::SetAsLastSibling() {
+  if (!parent_ && !sceneRoot_) return;
+  auto& siblings = parent_ ? parent_->children_ : engine_->roots_;
+  auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& s) { return s.get() == this; });
+  if (it != siblings.end()) std::rotate(it, it + 1, siblings.end());
+}
+
+SceneObject* SceneObject::FindChild(std::string_view path) const {
+  const SceneObject* current = this;
+  while (!path.empty() && current) {
+    const size_t slash = path.find('/');
+    const std::string_view segment = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (segment.empty()) continue;
+    const SceneObject* next = nullptr;
+    for (const auto& child : current->children_)
+      if (!child->IsDestroyed() && child->Name() == segment) {
+        next = child.get();
+        break;
+      }
+    current = next;
+  }
+  return const_cast<SceneObject*>(current);
+}
+
+std::string SceneObject::PathInScene() const {
+  std::string path = Name();
+  for (const SceneObject* p = parent_; p; p = p->parent_) path = p->Name() + "/" + path;
+  return path;
+}
+
+bool SceneObject::ActiveInHierarchy() const {
+  const SceneObject* p = this;
+  for (; p->parent_; p = p->parent_)
+    if (!p->activeSelf_) return false;
+  return p->activeSelf_ && p->sceneRoot_ && p->engine_ != nullptr;
+}
+
+void SceneObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  const bool wasActive = ActiveInHierarchy();
+  activeSelf_ = active;
+  const bool nowActive = ActiveInHierarchy();
+  if (!wasActive && nowActive) AwakeSubtree();
+  if (wasActive && !nowActive) DisableSubtree(true);
+}
+
+Vector3 SceneObject::Position() const {
+  return parent_ ? parent_->Position() + parent_->LossyScale() * localPosition : localPosition;
+}
+
+Vector3 SceneObject::LossyScale() const { return parent_ ? parent_->LossyScale() * localScale : localScale; }
+
+void SceneObject::SetPosition(Vector3 world) {
+  if (!parent_) {
+    localPosition = world;
+    return;
+  }
+  auto safe = [](float v) { return v == 0 ? 1.0f : v; };
+  const Vector3 scale = parent_->LossyScale();
+  localPosition = (world - parent_->Position()) / Vector3{safe(scale.x), safe(scale.y), safe(scale.z)};
+}
+
+Component* SceneObject::Attach(std::shared_ptr<Component> component) {
+  Component* raw = component.get();
+  raw->owner_ = this;
+  components_.push_back(std::move(component));
+  if (engine_) {
+    engine_->Register(*raw);
+    if (ActiveInHierarchy()) AwakeSubtree();
+  }
+  return raw;
+}
+
+int SceneObject::ComponentIndex(const Component* component) const {
+  for (size_t i = 0; i < components_.size(); ++i)
+    if (components_[i].get() == component) return static_cast<int>(i);
+  return -1;
+}
+
+void SceneObject::AwakeSubtree() {
+  auto keep = shared_from_this();  // a step may destroy or move this object
+  const auto components = components_;
+  for (const auto& component : components) {
+    if (component->IsDestroyPending() || !ActiveInHierarchy()) continue;
+    if (!component->awoken_) {
+      component->awoken_ = true;
+      engine_->Call(*component, "Awake", [&] { component->Awake(); });
+    }
+    if (component->enabled_ && !component->enabledCalled_ && ActiveInHierarchy() && !component->IsDestroyPending()) {
+      component->enabledCalled_ = true;
+      engine_->Call(*component, "OnEnable", [&] { component->OnEnable(); });
+    }
+  }
+  const auto children = children_;
+  for (const auto& child : children)
+    if (child->parent_ == this && child->activeSelf_ && ActiveInHierarchy() && !child->IsDestroyPending())
+      child->AwakeSubtree();
+}
+
+void SceneObject::DisableSubtree(bool stopRoutines) {
+  auto keep = shared_from_this();
+  const auto components = components_;
+  for (const auto& component : components) {
+    if (component->enabledCalled_) {
+      component->enabledCalled_ = false;
+      engine_->Call(*component, "OnDisable", [&] { component->OnDisable(); });
+    }
+    if (stopRoutines) engine_->StopRoutinesOf(*component);
+  }
+  const auto children = children_;
+  for (const auto& child : children)
+    if (child->activeSelf_) child->DisableSubtree(stopRoutines);
+}
+
+}  // namespace hotstart
+
+namespace hotstart {
+
+void SceneObject::MarkDestroyPendingTree() {
+  destroyPending_ = true;
+  for (auto& component : components_) component->destroyPending_ = true;
+  for (auto& child : children_) child->MarkDestroyPendingTree();
+}
+
+void SceneObject::MarkDestroyedTree() {
+  destroyPending_ = true;
+  destroyed_ = true;
+  for (auto& component : components_) component->destroyPending_ = component->destroyed_ = true;
+  for (auto& child : children_) child->MarkDestroyedTree();
+}
+
+void SceneObject::DestroyStepsTree() {
+  const auto components = components_;
+  for (const auto& component : components) {
+    if (!engine_) break;
+    engine_->StopRoutinesOf(*component);
+    component->CancelInvoke();
+    if (component->awoken_ && !component->destroyed_)
+      engine_->Call(*component, "OnDestroy", [&] { component->OnDestroy(); });
+  }
+  const auto children = children_;
+  for (const auto& child : children) child->DestroyStepsTree();
+}
+
+}  // namespace hotstart
