@@ -17,8 +17,9 @@ namespace hotstart {
 class HttpClient;
 class PackedFileReader;
 
+// The time limits apply to network requests only; file reads have none.
 struct HttpOptions {
-  double timeoutSeconds = 0;         // the whole request; 0: no limit (not applied to files)
+  double timeoutSeconds = 0;         // the whole request; 0: no limit
   double connectTimeoutSeconds = 0;  // 0: libcurl's default
   double noProgressSeconds = 0;      // error after this long without a received byte; 0: off
   std::int64_t maxBodyBytes = 0;     // a longer body is a connection error; 0: no limit
