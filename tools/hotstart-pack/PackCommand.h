@@ -19,6 +19,7 @@ struct PackCommand {
 // Command groups.
 std::span<const PackCommand> FormatCommands();  // keys, digests, containers, MD5 list, server document
 std::span<const PackCommand> HotPatchCommands();  // version text, CDN list
+std::span<const PackCommand> BundleCommands();  // asset bundles and the bundle configuration they carry
 
 // Prints "hotstart-pack: <text>" to standard error; returns 1 for use as an exit code.
 int Fail(const std::string& text);

@@ -12,7 +12,7 @@ namespace hotstart::pack {
 namespace {
 
 using Group = std::span<const PackCommand> (*)();
-constexpr Group kGroups[] = {&FormatCommands, &HotPatchCommands};
+constexpr Group kGroups[] = {&FormatCommands, &HotPatchCommands, &BundleCommands};
 
 void Usage() {
   std::fprintf(stderr,
