@@ -1,0 +1,212 @@
+#include "foundation/AES.h"
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include "foundation/Base64.h"
+#include "foundation/CryptoSettings.h"
+#include "foundation/FileTool.h"
+#include "platform/Log.h"
+
+namespace hotstart {
+namespace {
+
+constexpr int kIterations = 100;
+constexpr std::size_t kKeySize = 32;
+
+// Key bytes that wipe themselves whatever path leaves the scope.
+struct KeyMaterial {
+  std::array<std::uint8_t, kKeySize> key{};
+  std::array<std::uint8_t, 16> iv{};
+  ~KeyMaterial() {
+    OPENSSL_cleanse(key.data(), key.size());
+    OPENSSL_cleanse(iv.data(), iv.size());
+  }
+};
+
+void Sha1(const std::uint8_t* data, std::size_t size, std::uint8_t* out) { SHA1(data, size, out); }
+
+// PBKDF1 with SHA-1 and 100 iterations gives bytes 0-19; bytes 20-31 continue the way
+// the shipped containers were made: SHA-1 of the digit "1" followed by the 99th hash.
+std::string Derive(std::string_view phrase, KeyMaterial& km) {
+  std::string saltText = CryptoSettings::Salt();
+  std::string ivText = CryptoSettings::Vector();
+  auto salt = Base64::Decode(saltText);
+  auto iv = Base64::Decode(ivText);
+  SecureClear(saltText);
+  SecureClear(ivText);
+  if (!salt || !iv || iv->size() != km.iv.size()) return "the AES vector or salt setting is not valid Base64 of 16 bytes";
+  std::copy(iv->begin(), iv->end(), km.iv.begin());
+  OPENSSL_cleanse(iv->data(), iv->size());
+
+  Bytes input(phrase.begin(), phrase.end());
+  input.insert(input.end(), salt->begin(), salt->end());
+  OPENSSL_cleanse(salt->data(), salt->size());
+  std::array<std::uint8_t, SHA_DIGEST_LENGTH> t{};
+  std::array<std::uint8_t, SHA_DIGEST_LENGTH + 1> extension{};
+  Sha1(input.data(), input.size(), t.data());
+  OPENSSL_cleanse(input.data(), input.size());
+  for (int i = 2; i <= kIterations; ++i) {
+    if (i == kIterations) std::copy(t.begin(), t.end(), extension.begin() + 1);  // T99
+    Sha1(t.data(), t.size(), t.data());
+  }
+  std::copy(t.begin(), t.end(), km.key.begin());
+  extension[0] = '1';
+  Sha1(extension.data(), extension.size(), t.data());
+  std::copy(t.begin(), t.begin() + (kKeySize - SHA_DIGEST_LENGTH), km.key.begin() + SHA_DIGEST_LENGTH);
+  OPENSSL_cleanse(t.data(), t.size());
+  OPENSSL_cleanse(extension.data(), extension.size());
+  return {};
+}
+
+std::string CipherError(const char* fallback) {
+  unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) return fallback;
+  char text[256];
+  ERR_error_string_n(code, text, sizeof text);
+  return std::string(fallback) + " (" + text + ")";
+}
+
+Result<Bytes> Run(std::span<const std::uint8_t> in, std::string_view phrase, bool encrypt) {
+  KeyMaterial km;
+  if (auto error = Derive(phrase, km); !error.empty()) return Result<Bytes>::Failure(error);
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, km.key.data(), km.iv.data(), encrypt ? 1 : 0) != 1)
+    return Result<Bytes>::Failure(CipherError("cannot set up the AES cipher"));
+  if (!encrypt && in.size() % 16 != 0)
+    return Result<Bytes>::Failure("the ciphertext length " + std::to_string(in.size()) + " is not a whole number of AES blocks");
+  Bytes out(in.size() + 16);
+  int n1 = 0;
+  int n2 = 0;
+  if (EVP_CipherUpdate(ctx.get(), out.data(), &n1, in.data(), static_cast<int>(in.size())) != 1)
+    return Result<Bytes>::Failure(CipherError("AES failed"));
+  if (EVP_CipherFinal_ex(ctx.get(), out.data() + n1, &n2) != 1) {
+    OPENSSL_cleanse(out.data(), out.size());
+    return Result<Bytes>::Failure(CipherError("the padding is invalid: wrong pass phrase or damaged data"));
+  }
+  out.resize(static_cast<std::size_t>(n1 + n2));
+  return out;
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+bool AES::IsContainer(std::span<const std::uint8_t> content) {
+  return content.size() >= kTag.size() && std::equal(kTag.begin(), kTag.end(), content.begin());
+}
+
+Result<Bytes> AES::AESEncrypt(std::span<const std::uint8_t> EncryptByte, std::string_view EncryptKey) {
+  if (EncryptByte.empty()) return Result<Bytes>::Failure("明文不得为空");
+  if (EncryptKey.empty()) return Result<Bytes>::Failure("密钥不得为空");
+  return Run(EncryptByte, EncryptKey, true);
+}
+
+Result<Bytes> AES::AESDecrypt(std::span<const std::uint8_t> DecryptByte, std::string_view DecryptKey) {
+  if (DecryptByte.empty()) return Result<Bytes>::Failure("密文不得为空");
+  if (DecryptKey.empty()) return Result<Bytes>::Failure("密钥不得为空");
+  return Run(DecryptByte, DecryptKey, false);
+}
+
+Result<std::string> AES::AESEncrypt(std::string_view EncryptString, std::string_view EncryptKey) {
+  auto plain = ToBytes(EncryptString);
+  auto cipher = AESEncrypt(std::span<const std::uint8_t>(plain), EncryptKey);
+  OPENSSL_cleanse(plain.data(), plain.size());
+  if (!cipher) return Result<std::string>::Failure(cipher.Error());
+  return Base64::Encode(cipher.Value());
+}
+
+Result<std::string> AES::AESDecrypt(std::string_view DecryptString, std::string_view DecryptKey) {
+  auto cipher = Base64::Decode(DecryptString);
+  if (!cipher) return Result<std::string>::Failure("the ciphertext is not valid Base64");
+  auto plain = AESDecrypt(std::span<const std::uint8_t>(*cipher), DecryptKey);
+  if (!plain) return Result<std::string>::Failure(plain.Error());
+  std::string text = ToText(plain.Value());
+  OPENSSL_cleanse(plain->data(), plain->size());
+  return text;
+}
+
+bool AES::AESFileEncrypt(const std::string& path, std::string_view EncrptyKey) {
+  if (!Exists(path)) return false;
+  auto content = FileTool::ReadFile(path);
+  if (!content) {
+    Log::Error(content.Error());
+    return false;
+  }
+  if (IsContainer(content.Value())) return true;
+  auto cipher = AESEncrypt(std::span<const std::uint8_t>(content.Value()), EncrptyKey);
+  OPENSSL_cleanse(content->data(), content->size());
+  if (!cipher) {
+    Log::Error(cipher.Error());
+    return false;
+  }
+  Bytes container(kTag.begin(), kTag.end());
+  container.insert(container.end(), cipher->begin(), cipher->end());
+  if (auto error = FileTool::ReplaceFile(path, container); !error.empty()) {
+    Log::Error(error);
+    return false;
+  }
+  return true;
+}
+
+bool AES::AESFileDecrypt(const std::string& path, std::string_view EncrptyKey) {
+  if (!Exists(path)) return false;
+  auto content = FileTool::ReadFile(path);
+  if (!content) {
+    Log::Error(content.Error());
+    return false;
+  }
+  if (!IsContainer(content.Value())) return false;
+  auto plain = AESDecrypt(std::span<const std::uint8_t>(content.Value()).subspan(kTag.size()), EncrptyKey);
+  if (!plain) {
+    Log::Error(plain.Error());
+    return false;
+  }
+  auto error = FileTool::ReplaceFile(path, plain.Value());
+  OPENSSL_cleanse(plain->data(), plain->size());
+  if (!error.empty()) {
+    Log::Error(error);
+    return false;
+  }
+  return true;
+}
+
+std::optional<Bytes> AES::AESFileByteDecrypt(const std::string& path, std::string_view EncrptyKey) {
+  if (!Exists(path)) return std::nullopt;
+  auto content = FileTool::ReadFile(path);
+  if (!content) {
+    Log::Error(content.Error());
+    return std::nullopt;
+  }
+  if (!IsContainer(content.Value())) {
+    Log::Info("解密文件失败");
+    return std::nullopt;
+  }
+  auto plain = AESDecrypt(std::span<const std::uint8_t>(content.Value()).subspan(kTag.size()), EncrptyKey);
+  if (!plain) {
+    Log::Error(plain.Error());
+    return std::nullopt;
+  }
+  return std::move(plain).Value();
+}
+
+std::optional<Bytes> AES::AESFileByte(const std::string& path) {
+  if (!Exists(path)) return std::nullopt;
+  auto content = FileTool::ReadFile(path);
+  if (!content) {
+    Log::Error(content.Error());
+    return std::nullopt;
+  }
+  return std::move(content).Value();
+}
+
+}  // namespace hotstart

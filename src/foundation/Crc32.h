@@ -1,0 +1,28 @@
+#pragma once
+// Asset keys: the CRC-32 (reflected polynomial 0xEDB88320, initial value all ones, final
+// inversion; the checksum of zlib and PNG) of the UTF-8 bytes of a path, taken exactly as
+// given. The build tool writes the same keys into the bundle configuration.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace hotstart {
+
+class Crc32 {
+ public:
+  Crc32() = default;
+
+  // Key of `msg` (UTF-8 bytes, no trimming or case change). The empty text gives 0.
+  [[nodiscard]] static std::uint32_t GetCrc32(std::string_view msg);
+  // CRC-32 of raw bytes; `crc` continues an earlier result (0 to start).
+  [[nodiscard]] static std::uint32_t Update(std::uint32_t crc, const void* data, std::size_t size);
+
+ private:
+  // crcTable[0] is the standard byte table; the others let the loop take eight bytes per
+  // step, still one table look-up per byte.
+  static const std::array<std::array<std::uint32_t, 256>, 8> crcTable;
+};
+
+}  // namespace hotstart

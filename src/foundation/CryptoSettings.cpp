@@ -1,0 +1,46 @@
+#include "foundation/CryptoSettings.h"
+
+#include <openssl/crypto.h>
+
+namespace hotstart {
+namespace {
+
+struct Values {
+  std::string phrase{CryptoSettings::kDefaultPassPhrase};
+  std::string vector{CryptoSettings::kDefaultVector};
+  std::string salt{CryptoSettings::kDefaultSalt};
+  ~Values() {
+    SecureClear(phrase);
+    SecureClear(vector);
+    SecureClear(salt);
+  }
+};
+
+Values& Current() {
+  static Values values;
+  return values;
+}
+
+void Replace(std::string& slot, std::string_view value, std::string_view fallback) {
+  SecureClear(slot);
+  slot.assign(value.empty() ? fallback : value);
+}
+
+}  // namespace
+
+void SecureClear(std::string& secret) {
+  if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+  secret.clear();
+}
+
+std::string CryptoSettings::BundlePassPhrase() { return Current().phrase; }
+std::string CryptoSettings::Vector() { return Current().vector; }
+std::string CryptoSettings::Salt() { return Current().salt; }
+
+void CryptoSettings::SetBundlePassPhrase(std::string_view phrase) {
+  Replace(Current().phrase, phrase, kDefaultPassPhrase);
+}
+void CryptoSettings::SetVector(std::string_view base64) { Replace(Current().vector, base64, kDefaultVector); }
+void CryptoSettings::SetSalt(std::string_view base64) { Replace(Current().salt, base64, kDefaultSalt); }
+
+}  // namespace hotstart

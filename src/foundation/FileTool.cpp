@@ -1,0 +1,77 @@
+#include "foundation/FileTool.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace hotstart {
+namespace {
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string Describe(const char* what, const std::string& path, int err) {
+  return std::string(what) + " '" + path + "': " + std::strerror(err);
+}
+
+}  // namespace
+
+bool FileTool::CreateFile(const std::string& filePath, std::span<const std::uint8_t> bytes) {
+  if (::unlink(filePath.c_str()) != 0 && errno != ENOENT) return false;
+  int fd = ::open(filePath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  ok = (::close(fd) == 0) && ok;
+  if (!ok) ::unlink(filePath.c_str());
+  return ok;
+}
+
+Result<Bytes> FileTool::ReadFile(const std::string& filePath) {
+  int fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Result<Bytes>::Failure(Describe("cannot open", filePath, errno));
+  Bytes content;
+  std::uint8_t block[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return Result<Bytes>::Failure(Describe("cannot read", filePath, err));
+    }
+    if (n == 0) break;
+    content.insert(content.end(), block, block + n);
+  }
+  ::close(fd);
+  return content;
+}
+
+std::string FileTool::ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes) {
+  std::string temp = filePath + ".partXXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Describe("cannot write", filePath, errno);
+  struct stat old {};
+  ::fchmod(fd, ::stat(filePath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  int err = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(temp.c_str(), filePath.c_str()) == 0) return {};
+  if (ok) err = errno;
+  ::unlink(temp.c_str());
+  return Describe("cannot write", filePath, err);
+}
+
+}  // namespace hotstart
