@@ -1,0 +1,127 @@
+#include "platform/HttpRequest.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/HttpClient.h"
+#include "platform/PackedFileReader.h"
+
+namespace hotstart {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// End of the authority part that starts at `from`: the first "/", "?", "#", blank or quote.
+std::size_t AuthorityEnd(std::string_view text, std::size_t from) {
+  const auto end = text.find_first_of("/?#\"' \t\r\n", from);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
+}  // namespace
+
+std::string WithoutUserInfo(std::string_view url) {
+  std::string out;
+  std::size_t copied = 0;
+  for (auto scheme = url.find("://"); scheme != std::string_view::npos; scheme = url.find("://", scheme + 3)) {
+    const std::size_t start = scheme + 3;
+    const std::size_t end = AuthorityEnd(url, start);
+    const auto at = url.substr(start, end - start).rfind('@');
+    if (at == std::string_view::npos) continue;
+    out.append(url.substr(copied, start - copied));
+    copied = start + at + 1;
+  }
+  out.append(url.substr(copied));
+  return out;
+}
+
+HttpRequest::HttpRequest(Passkey, HttpClient* client, HttpMethod method, std::string url, HttpOptions options)
+    : client_(client),
+      method_(method),
+      url_(std::move(url)),
+      safeUrl_(WithoutUserInfo(url_)),
+      options_(std::move(options)) {}
+
+HttpRequest::~HttpRequest() { Detach(); }
+
+bool HttpRequest::Succeeded() const {
+  if (!IsDone() || connectionError_) return false;
+  return isFile_ || (responseCode_ >= 200 && responseCode_ < 300);
+}
+
+std::string_view HttpRequest::Text() const {
+  std::string_view text = body_;
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
+float HttpRequest::DownloadProgress() const {
+  if (IsDone() && !connectionError_) return 1.0f;
+  if (expected_ <= 0) return 0.0f;
+  return std::min(1.0f, static_cast<float>(static_cast<double>(received_) / static_cast<double>(expected_)));
+}
+
+void HttpRequest::Dispose() {
+  Abort();
+  std::string().swap(body_);
+}
+
+void HttpRequest::OnAbort() { Detach(); }
+
+bool HttpRequest::OpenSaveFile() {
+  saveFile_ = std::fopen(options_.saveTo.c_str(), "wb");
+  if (!saveFile_) Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(errno));
+  return saveFile_ != nullptr;
+}
+
+bool HttpRequest::TakeBody(const char* data, std::size_t size) {
+  const auto count = static_cast<std::int64_t>(size);
+  if (options_.maxBodyBytes > 0 && received_ + count > options_.maxBodyBytes) {
+    Fail("body of " + safeUrl_ + " exceeds " + std::to_string(options_.maxBodyBytes) + " bytes");
+    return false;
+  }
+  if (saveFile_) {
+    if (std::fwrite(data, 1, size, saveFile_) != size) {
+      Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(errno));
+      return false;
+    }
+  } else {
+    body_.append(data, size);
+  }
+  received_ += count;
+  return true;
+}
+
+void HttpRequest::Fail(std::string error) {
+  if (connectionError_) return;  // the first cause is the one worth telling
+  connectionError_ = true;
+  responseCode_ = 0;
+  error_ = WithoutUserInfo(error);
+  std::string().swap(body_);
+}
+
+void HttpRequest::Finish() {
+  client_ = nullptr;
+  CloseSaveFile(!connectionError_);
+}
+
+void HttpRequest::Detach() {
+  if (client_) {
+    client_->Forget(*this);
+    client_ = nullptr;
+  }
+  CloseSaveFile(false);
+}
+
+void HttpRequest::CloseSaveFile(bool keep) {
+  if (!saveFile_) return;
+  const bool flushed = std::fclose(saveFile_) == 0;
+  saveFile_ = nullptr;
+  if (keep && !flushed) {
+    Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(errno));
+    keep = false;
+  }
+  if (!keep) std::remove(options_.saveTo.c_str());
+}
+
+}  // namespace hotstart

@@ -1,0 +1,113 @@
+#pragma once
+// One GET or HEAD made by HttpClient: a network request or the read of a packed file through
+// a file address. It completes on the main thread inside HttpClient::Poll, never inside the
+// call that made it; Dispose, or dropping the last reference, stops it and it never completes.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/AsyncOperation.h"
+
+namespace hotstart {
+
+class HttpClient;
+class PackedFileReader;
+
+struct HttpOptions {
+  double timeoutSeconds = 0;         // the whole request; 0: no limit (not applied to files)
+  double connectTimeoutSeconds = 0;  // 0: libcurl's default
+  double noProgressSeconds = 0;      // error after this long without a received byte; 0: off
+  std::int64_t maxBodyBytes = 0;     // a longer body is a connection error; 0: no limit
+  // Streams the body into this file instead of memory (created or truncated). Kept when the
+  // request is answered (whatever the status); removed after a connection error or Dispose.
+  std::string saveTo;
+};
+
+enum class HttpMethod { Get, Head };
+
+class HttpRequest final : public AsyncOperation {
+  struct Passkey {};
+
+ public:
+  // Made by HttpClient only.
+  HttpRequest(Passkey, HttpClient* client, HttpMethod method, std::string url, HttpOptions options);
+  ~HttpRequest() override;
+
+  [[nodiscard]] HttpMethod Method() const { return method_; }
+  // The address as given, with any "user:password@" removed.
+  [[nodiscard]] const std::string& Url() const { return safeUrl_; }
+  [[nodiscard]] bool IsFileAddress() const { return isFile_; }
+
+  // After completion: true when no answer came (cannot connect, time-out, reset, body cut
+  // short or too long, bad or unsupported address, file or archive entry missing, save file
+  // not writable). Any HTTP status, 404 and 500 included, is an answer.
+  [[nodiscard]] bool IsConnectionError() const { return connectionError_; }
+  // The HTTP status of an answer; 0 for a file address and for a connection error.
+  [[nodiscard]] long ResponseCode() const { return responseCode_; }
+  // Completed, answered, and either a file that was read or a 2xx status.
+  [[nodiscard]] bool Succeeded() const;
+  // Why the request failed, naming the address (never with its user info); "" otherwise.
+  [[nodiscard]] const std::string& Error() const { return error_; }
+
+  // The body received (empty when streamed to a file).
+  [[nodiscard]] const std::string& Bytes() const { return body_; }
+  // The body as UTF-8 text with a leading byte-order mark removed; a view into Bytes().
+  [[nodiscard]] std::string_view Text() const;
+  // 0..1 from the announced length (0 while unknown); 1 once answered.
+  [[nodiscard]] float DownloadProgress() const;
+  [[nodiscard]] float Progress() const override { return DownloadProgress(); }
+  // Body bytes received so far (into memory or the save file).
+  [[nodiscard]] std::int64_t DownloadedBytes() const { return received_; }
+
+  // Stops a request in flight (it never completes; a partial save file is removed) and frees
+  // the body. A second call does nothing.
+  void Dispose();
+
+ protected:
+  void OnAbort() override;
+
+ private:
+  friend class HttpClient;
+
+  // --- used by HttpClient
+  [[nodiscard]] bool OpenSaveFile();
+  // Appends received body bytes; false (with the error set) when they cannot be taken.
+  [[nodiscard]] bool TakeBody(const char* data, std::size_t size);
+  void Fail(std::string error);
+  // Ends the transfer: closes the save file, keeping it only when the request was answered.
+  void Finish();
+  // Stops any transfer and drops a partial save file; for a request that will never complete.
+  void Detach();
+  void CloseSaveFile(bool keep);
+
+  HttpClient* client_;
+  HttpMethod method_;
+  std::string url_;
+  std::string safeUrl_;
+  HttpOptions options_;
+
+  void* easy_ = nullptr;  // the libcurl handle while a network transfer runs
+  std::unique_ptr<PackedFileReader> reader_;
+  bool isFile_ = false;
+  std::FILE* saveFile_ = nullptr;
+  char curlError_[256] = {};
+
+  std::string body_;
+  std::int64_t received_ = 0;
+  std::int64_t expected_ = -1;  // announced body length, -1 while unknown
+  std::int64_t lastReceived_ = 0;
+  std::chrono::steady_clock::time_point lastByteAt_;
+  long responseCode_ = 0;
+  bool connectionError_ = false;
+  bool oversized_ = false;
+  std::string error_;
+};
+
+// `url` with the user info of every address inside it ("scheme://user:pass@host") removed.
+[[nodiscard]] std::string WithoutUserInfo(std::string_view url);
+
+}  // namespace hotstart

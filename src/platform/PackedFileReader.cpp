@@ -1,0 +1,120 @@
+#include "platform/PackedFileReader.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace hotstart {
+namespace {
+
+constexpr std::string_view kFileScheme = "file://";
+constexpr std::string_view kJarScheme = "jar:file://";
+constexpr std::string_view kEntrySeparator = "!/";
+
+std::string ZipErrorText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+}  // namespace
+
+bool PackedFileReader::IsFileAddress(std::string_view address) {
+  return address.starts_with(kJarScheme) || address.starts_with(kFileScheme) || address.starts_with('/');
+}
+
+PackedFileReader::PackedFileReader(std::string_view address) {
+  if (address.starts_with(kJarScheme)) {
+    address.remove_prefix(kJarScheme.size());
+    const auto separator = address.find(kEntrySeparator);
+    path_ = address.substr(0, separator);
+    if (separator != std::string_view::npos) entry_ = address.substr(separator + kEntrySeparator.size());
+    inArchive_ = true;
+  } else {
+    if (address.starts_with(kFileScheme)) address.remove_prefix(kFileScheme.size());
+    path_ = address;
+  }
+}
+
+PackedFileReader::~PackedFileReader() {
+  if (entryFile_) zip_fclose(entryFile_);
+  if (archive_) zip_discard(archive_);
+  if (file_) std::fclose(file_);
+}
+
+bool PackedFileReader::Open() {
+  if (!opened_) {
+    opened_ = true;
+    openResult_ = inArchive_ ? OpenEntry() : OpenPlain();
+  }
+  return openResult_;
+}
+
+bool PackedFileReader::OpenPlain() {
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) != 0) {
+    error_ = "cannot read '" + path_ + "': " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    error_ = "cannot read '" + path_ + "': it is a folder";
+    return false;
+  }
+  file_ = std::fopen(path_.c_str(), "rb");
+  if (!file_) {
+    error_ = "cannot read '" + path_ + "': " + std::strerror(errno);
+    return false;
+  }
+  size_ = static_cast<std::int64_t>(info.st_size);
+  return true;
+}
+
+bool PackedFileReader::OpenEntry() {
+  int code = 0;
+  archive_ = zip_open(path_.c_str(), ZIP_RDONLY, &code);
+  if (!archive_) {
+    error_ = "cannot open archive '" + path_ + "': " + ZipErrorText(code);
+    return false;
+  }
+  if (entry_.empty()) {
+    error_ = "cannot read archive '" + path_ + "': the address names no entry (\"!/<entry>\")";
+    return false;
+  }
+  zip_stat_t info;
+  zip_stat_init(&info);
+  if (zip_stat(archive_, entry_.c_str(), 0, &info) != 0) {
+    error_ = "cannot read '" + entry_ + "' from archive '" + path_ + "': no such entry";
+    return false;
+  }
+  entryFile_ = zip_fopen(archive_, entry_.c_str(), 0);
+  if (!entryFile_) {
+    error_ = "cannot read '" + entry_ + "' from archive '" + path_ + "': " + zip_strerror(archive_);
+    return false;
+  }
+  if (info.valid & ZIP_STAT_SIZE) size_ = static_cast<std::int64_t>(info.size);
+  return true;
+}
+
+std::int64_t PackedFileReader::Read(char* buffer, std::size_t size) {
+  if (!openResult_) return -1;
+  if (entryFile_) {
+    const zip_int64_t count = zip_fread(entryFile_, buffer, size);
+    if (count < 0) {
+      error_ = "cannot read '" + entry_ + "' from archive '" + path_ + "': " + zip_file_strerror(entryFile_);
+      return -1;
+    }
+    return count;
+  }
+  const std::size_t count = std::fread(buffer, 1, size, file_);
+  if (count == 0 && std::ferror(file_)) {
+    error_ = "cannot read '" + path_ + "': " + std::strerror(errno);
+    return -1;
+  }
+  return static_cast<std::int64_t>(count);
+}
+
+}  // namespace hotstart

@@ -1,0 +1,51 @@
+#pragma once
+// Reads one file named by a file address piece by piece: "file://" + path, a plain absolute
+// path, or "jar:file://" + zip archive + "!/" + entry (an Android package's assets).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+struct zip;
+struct zip_file;
+
+namespace hotstart {
+
+class PackedFileReader {
+ public:
+  // True when `address` is one of the three file address forms.
+  [[nodiscard]] static bool IsFileAddress(std::string_view address);
+
+  explicit PackedFileReader(std::string_view address);
+  ~PackedFileReader();
+  PackedFileReader(const PackedFileReader&) = delete;
+  PackedFileReader& operator=(const PackedFileReader&) = delete;
+
+  // Opens the file or the archive entry; false with Error() set when it cannot be read.
+  // A second call does nothing and returns the first result.
+  [[nodiscard]] bool Open();
+  // Bytes in the file, -1 when not known.
+  [[nodiscard]] std::int64_t Size() const { return size_; }
+  // Up to `size` bytes into `buffer`: the count, 0 at the end, -1 on a read error (Error()).
+  [[nodiscard]] std::int64_t Read(char* buffer, std::size_t size);
+  [[nodiscard]] const std::string& Error() const { return error_; }
+
+ private:
+  [[nodiscard]] bool OpenPlain();
+  [[nodiscard]] bool OpenEntry();
+
+  std::string path_;   // the file, or the archive
+  std::string entry_;  // the archive entry; empty for a plain file
+  bool inArchive_ = false;
+  bool opened_ = false;
+  bool openResult_ = false;
+  std::FILE* file_ = nullptr;
+  zip* archive_ = nullptr;
+  zip_file* entryFile_ = nullptr;
+  std::int64_t size_ = -1;
+  std::string error_;
+};
+
+}  // namespace hotstart

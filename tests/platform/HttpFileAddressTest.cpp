@@ -1,0 +1,137 @@
+#include <chrono>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/HttpClient.h"
+#include "support/TempDir.h"
+#include "support/ZipArchive.h"
+
+namespace hotstart {
+namespace {
+
+using test::TempDir;
+using Clock = std::chrono::steady_clock;
+
+bool Finish(HttpClient& client, const std::shared_ptr<HttpRequest>& request, double seconds = 10) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (!request->IsDone()) {
+    if (Clock::now() >= deadline) return false;
+    client.Poll();
+    if (!request->IsDone()) client.Wait(0.02);
+  }
+  return true;
+}
+
+// A package with assets, beside a loose copy of one of them.
+class HttpFileAddress : public testing::Test {
+ protected:
+  void SetUp() override {
+    loose_ = dir_.Write("StreamingAssets/AssetBundle/start.ab", "start bundle bytes");
+    apk_ = dir_.Path() / "base.apk";
+    test::WriteZip(apk_, {{"assets/AssetBundle/start.ab", std::string(5000, 's')},
+                          {"assets/HotFix.dll.bytes", "code"},
+                          {"assets/empty.bytes", ""}});
+  }
+  [[nodiscard]] std::string Jar(std::string_view entry) const { return "jar:file://" + apk_.string() + "!/" + std::string(entry); }
+
+  TempDir dir_;
+  std::filesystem::path loose_;
+  std::filesystem::path apk_;
+  HttpClient client_;
+};
+
+struct FileCase {
+  const char* name;
+  std::string address;  // "{loose}", "{dir}" and "{jar:entry}" are filled in
+  bool connectionError;
+  std::string body;
+  std::string errorPart;
+};
+
+TEST_F(HttpFileAddress, ReadsFilesAndArchiveEntriesLikeRequests) {
+  const std::string loose = loose_.string();
+  const std::vector<FileCase> cases = {
+      {"file scheme", "file://" + loose, false, "start bundle bytes", ""},
+      {"plain path", loose, false, "start bundle bytes", ""},
+      {"archive entry", Jar("assets/AssetBundle/start.ab"), false, std::string(5000, 's'), ""},
+      {"empty entry", Jar("assets/empty.bytes"), false, "", ""},
+      {"missing file", "file://" + dir_.Str() + "/nothing.ab", true, "",
+       "cannot read '" + dir_.Str() + "/nothing.ab': No such file or directory"},
+      {"folder", dir_.Str(), true, "", "it is a folder"},
+      {"missing entry", Jar("assets/nothing.ab"), true, "",
+       "cannot read 'assets/nothing.ab' from archive '" + apk_.string() + "': no such entry"},
+      {"missing archive", "jar:file://" + dir_.Str() + "/none.apk!/assets/x", true, "",
+       "cannot open archive '" + dir_.Str() + "/none.apk'"},
+      {"no entry named", "jar:file://" + apk_.string(), true, "", "names no entry"},
+      {"not an archive", "jar:file://" + loose + "!/assets/x", true, "", "cannot open archive '" + loose + "'"},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto request = client_.Get(c.address);
+    EXPECT_FALSE(request->IsDone()) << "completes in a later Poll, never inside Get";
+    EXPECT_TRUE(request->IsFileAddress());
+    ASSERT_TRUE(Finish(client_, request));
+    EXPECT_EQ(request->IsConnectionError(), c.connectionError) << request->Error();
+    EXPECT_EQ(request->ResponseCode(), 0) << "files have no HTTP status";
+    EXPECT_EQ(request->Succeeded(), !c.connectionError);
+    if (c.connectionError) {
+      EXPECT_NE(request->Error().find(c.errorPart), std::string::npos) << request->Error();
+    } else {
+      EXPECT_TRUE(request->Bytes() == c.body);
+      EXPECT_EQ(request->DownloadedBytes(), static_cast<std::int64_t>(c.body.size()));
+      EXPECT_EQ(request->DownloadProgress(), 1.0f);
+    }
+  }
+}
+
+TEST_F(HttpFileAddress, StreamsAnEntryToAFile) {
+  const auto target = dir_.Path() / "persistent" / "start.ab";
+  std::filesystem::create_directories(target.parent_path());
+  auto request = client_.Get(Jar("assets/AssetBundle/start.ab"), {.saveTo = target.string()});
+  ASSERT_TRUE(Finish(client_, request));
+  EXPECT_TRUE(request->Succeeded()) << request->Error();
+  EXPECT_EQ(request->Bytes(), "");
+  EXPECT_TRUE(test::ReadFile(target) == std::string(5000, 's'));
+
+  const auto failed = dir_.Path() / "persistent" / "missing.ab";
+  auto missing = client_.Get(Jar("assets/missing.ab"), {.saveTo = failed.string()});
+  ASSERT_TRUE(Finish(client_, missing));
+  EXPECT_TRUE(missing->IsConnectionError());
+  EXPECT_FALSE(std::filesystem::exists(failed)) << "no file is left behind for a failed read";
+}
+
+TEST_F(HttpFileAddress, ABigFileIsReadOverSeveralPollsWithProgress) {
+  const std::string content(9 * 1024 * 1024, 'B');
+  const auto big = dir_.Write("big.ab", content);
+  auto request = client_.Get("file://" + big.string());
+  client_.Poll();
+  ASSERT_FALSE(request->IsDone()) << "one Poll must not read a whole big file";
+  EXPECT_GT(request->DownloadProgress(), 0.0f);
+  EXPECT_LT(request->DownloadProgress(), 1.0f);
+  EXPECT_TRUE(client_.Busy());
+  ASSERT_TRUE(Finish(client_, request));
+  EXPECT_EQ(request->Bytes().size(), content.size());
+  EXPECT_FALSE(client_.Busy());
+}
+
+TEST_F(HttpFileAddress, OversizedFileIsAConnectionError) {
+  auto request = client_.Get(Jar("assets/AssetBundle/start.ab"), {.maxBodyBytes = 1000});
+  ASSERT_TRUE(Finish(client_, request));
+  EXPECT_TRUE(request->IsConnectionError());
+  EXPECT_NE(request->Error().find("exceeds 1000 bytes"), std::string::npos) << request->Error();
+}
+
+TEST_F(HttpFileAddress, DisposeBeforeTheReadStopsIt) {
+  bool completed = false;
+  auto request = client_.Get(loose_.string());
+  request->OnComplete([&] { completed = true; });
+  request->Dispose();
+  client_.Poll();
+  EXPECT_FALSE(completed);
+  EXPECT_FALSE(request->IsDone());
+  EXPECT_FALSE(client_.Busy());
+}
+
+}  // namespace
+}  // namespace hotstart
