@@ -1,0 +1,86 @@
+#include "foundation/BinarySerializeOpt.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <unistd.h>
+
+#include "foundation/FileTool.h"
+#include "platform/Log.h"
+
+namespace hotstart {
+namespace {
+
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration;
+
+}  // namespace
+
+bool BinarySerializeOpt::SaveXml(const std::string& path, const pugi::xml_document& doc, std::string_view typeName) {
+  pugi::xml_document out;
+  auto decl = out.append_child(pugi::node_declaration);
+  decl.append_attribute("version") = "1.0";
+  decl.append_attribute("encoding") = "utf-8";
+  for (auto child : doc.children()) out.append_copy(child);
+  std::ostringstream text;
+  out.save(text, "  ", pugi::format_default | pugi::format_write_bom, pugi::encoding_utf8);
+  auto s = text.str();
+  auto error = FileTool::ReplaceFile(path, ToBytes(s));
+  if (error.empty()) return true;
+  Log::Error("此类无法转换成xml " + std::string(typeName) + "," + error);
+  return false;
+}
+
+bool BinarySerializeOpt::LoadXml(const std::string& path, pugi::xml_document& doc) {
+  // The document is opened for reading and writing, as the saved copies are.
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  auto bytes = FileTool::ReadFile(path);
+  if (!bytes) return false;
+  return ParseXml(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), doc);
+}
+
+bool BinarySerializeOpt::ParseXml(std::string_view text, pugi::xml_document& doc) {
+  auto result = doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
+  return result && doc.document_element();
+}
+
+bool BinarySerializeOpt::SaveBinary(const std::string& path, const Bytes& bytes, std::string_view typeName) {
+  auto error = FileTool::ReplaceFile(path, bytes);
+  return error.empty() || LogBinaryFailure(typeName, error);
+}
+
+bool BinarySerializeOpt::LogBinaryFailure(std::string_view typeName, const std::string& error) {
+  Log::Error("此类无法转换成二进制 " + std::string(typeName) + "," + error);
+  return false;
+}
+
+bool BinarySerializeOpt::ProtoSerialize(const std::string& path, const google::protobuf::MessageLite& obj) {
+  auto bytes = ProtoSerialize(obj);
+  if (!bytes) return false;
+  auto error = FileTool::ReplaceFile(path, *bytes);
+  if (error.empty()) return true;
+  Log::Error(error);
+  return false;
+}
+
+std::optional<Bytes> BinarySerializeOpt::ProtoSerialize(const google::protobuf::MessageLite& obj) {
+  Bytes bytes(obj.ByteSizeLong());
+  if (!obj.SerializeToArray(bytes.data(), static_cast<int>(bytes.size()))) {
+    Log::Error("cannot encode " + obj.GetTypeName() + ": a required field is missing or it is too large");
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::optional<Bytes> BinarySerializeOpt::ReadForProto(const std::string& path) {
+  auto bytes = FileTool::ReadFile(path);
+  if (!bytes) {
+    Log::Error(bytes.Error());
+    return std::nullopt;
+  }
+  return std::move(bytes).Value();
+}
+
+}  // namespace hotstart

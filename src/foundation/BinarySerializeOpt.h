@@ -1,0 +1,105 @@
+#pragma once
+// Objects to and from files in three encodings: XML (through XmlMapping), the binary object
+// graph of [MS-NRBF] (through NrbfMapping) and protocol buffers. Every file routine opens and
+// closes the file itself; writers replace the file whole, so a failed write leaves the old
+// content and never a part of the new one.
+
+#include <optional>
+#include <pugixml.hpp>
+#include <google/protobuf/message_lite.h>
+#include <span>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include "foundation/Bytes.h"
+#include "foundation/Result.h"
+#include "foundation/SerializeMapping.h"
+
+namespace hotstart {
+
+class BinarySerializeOpt {
+ public:
+  BinarySerializeOpt() = default;
+
+  // Writes `obj` as a UTF-8 document with a byte-order mark and the XML declaration, no
+  // namespace declarations. On failure logs "此类无法转换成xml <type>,<error>" and returns false.
+  template <typename T>
+  static bool Xmlserialize(const std::string& path, const T& obj) {
+    pugi::xml_document doc;
+    XmlMapping<T>::Write(doc.append_child(std::string(XmlMapping<T>::kRoot).c_str()), obj);
+    return SaveXml(path, doc, XmlMapping<T>::kTypeName);
+  }
+
+  // Reads one T from the whole file. Nullopt, with nothing logged, for a missing file, a
+  // file that cannot be opened for reading and writing, a malformed document, another root
+  // element or a value that does not parse.
+  template <typename T>
+  [[nodiscard]] static std::optional<T> XmlDeserialize(const std::string& path) {
+    pugi::xml_document doc;
+    if (!LoadXml(path, doc)) return std::nullopt;
+    return XmlFromDocument<T>(doc);
+  }
+  // The same from a document text in memory, with the reason of a failure.
+  template <typename T>
+  [[nodiscard]] static Result<T> XmlFromText(std::string_view text) {
+    pugi::xml_document doc;
+    if (!ParseXml(text, doc)) return Result<T>::Failure("not a well-formed XML document");
+    auto root = doc.document_element();
+    if (std::string_view(root.name()) != XmlMapping<T>::kRoot)
+      return Result<T>::Failure("the root element is '" + std::string(root.name()) + "', not '" +
+                                std::string(XmlMapping<T>::kRoot) + "'");
+    return XmlMapping<T>::Read(root);
+  }
+
+  // Writes the [MS-NRBF] graph of `obj`. On failure logs "此类无法转换成二进制 <type>,<error>".
+  template <typename T>
+  static bool BinarySerilize(const std::string& path, const T& obj) {
+    auto bytes = NrbfMapping<T>::Write(obj);
+    if (!bytes) return LogBinaryFailure(NrbfMapping<T>::kTypeName, bytes.Error());
+    return SaveBinary(path, bytes.Value(), NrbfMapping<T>::kTypeName);
+  }
+
+  // Protocol buffers. Input and output failures are logged at error level and give false,
+  // nullopt or a default T; bytes that are no valid encoding of T give a failed Result
+  // (not logged) for the caller to handle.
+  static bool ProtoSerialize(const std::string& path, const google::protobuf::MessageLite& obj);
+  [[nodiscard]] static std::optional<Bytes> ProtoSerialize(const google::protobuf::MessageLite& obj);
+  template <typename T>
+  [[nodiscard]] static Result<T> ProtoDeSerialize(const std::string& path) {
+    T message;
+    auto bytes = ReadForProto(path);
+    if (!bytes) return message;
+    return Decode<T>(*bytes);
+  }
+  template <typename T>
+  [[nodiscard]] static Result<T> ProtoDeSerialize(std::span<const std::uint8_t> msg) {
+    return Decode<T>(msg);
+  }
+
+ private:
+  template <typename T>
+  static std::optional<T> XmlFromDocument(const pugi::xml_document& doc) {
+    auto root = doc.document_element();
+    if (std::string_view(root.name()) != XmlMapping<T>::kRoot) return std::nullopt;
+    auto value = XmlMapping<T>::Read(root);
+    if (!value) return std::nullopt;
+    return std::move(value).Value();
+  }
+  template <typename T>
+  static Result<T> Decode(std::span<const std::uint8_t> bytes) {
+    T message;
+    if (!message.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())))
+      return Result<T>::Failure("not a valid " + message.GetTypeName() + " encoding");
+    return message;
+  }
+
+  static bool SaveXml(const std::string& path, const pugi::xml_document& doc, std::string_view typeName);
+  static bool LoadXml(const std::string& path, pugi::xml_document& doc);
+  static bool ParseXml(std::string_view text, pugi::xml_document& doc);
+  static bool SaveBinary(const std::string& path, const Bytes& bytes, std::string_view typeName);
+  static bool LogBinaryFailure(std::string_view typeName, const std::string& error);
+  static std::optional<Bytes> ReadForProto(const std::string& path);
+};
+
+}  // namespace hotstart
