@@ -16,7 +16,7 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration
 
 }  // namespace
 
-bool BinarySerializeOpt::SaveXml(const std::string& path, const pugi::xml_document& doc, std::string_view typeName) {
+std::string BinarySerializeOpt::DocumentText(const pugi::xml_document& doc) {
   pugi::xml_document out;
   auto decl = out.append_child(pugi::node_declaration);
   decl.append_attribute("version") = "1.0";
@@ -24,8 +24,11 @@ bool BinarySerializeOpt::SaveXml(const std::string& path, const pugi::xml_docume
   for (auto child : doc.children()) out.append_copy(child);
   std::ostringstream text;
   out.save(text, "  ", pugi::format_default | pugi::format_write_bom, pugi::encoding_utf8);
-  auto s = text.str();
-  auto error = FileTool::ReplaceFile(path, ToBytes(s));
+  return text.str();
+}
+
+bool BinarySerializeOpt::SaveXml(const std::string& path, const std::string& text, std::string_view typeName) {
+  auto error = FileTool::ReplaceFile(path, ToBytes(text));
   if (error.empty()) return true;
   Log::Error("此类无法转换成xml " + std::string(typeName) + "," + error);
   return false;

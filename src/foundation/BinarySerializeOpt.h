@@ -26,9 +26,15 @@ class BinarySerializeOpt {
   // namespace declarations. On failure logs "此类无法转换成xml <type>,<error>" and returns false.
   template <typename T>
   static bool Xmlserialize(const std::string& path, const T& obj) {
+    return SaveXml(path, XmlToText(obj), XmlMapping<T>::kTypeName);
+  }
+
+  // The document text that Xmlserialize writes, byte-order mark included.
+  template <typename T>
+  [[nodiscard]] static std::string XmlToText(const T& obj) {
     pugi::xml_document doc;
     XmlMapping<T>::Write(doc.append_child(std::string(XmlMapping<T>::kRoot).c_str()), obj);
-    return SaveXml(path, doc, XmlMapping<T>::kTypeName);
+    return DocumentText(doc);
   }
 
   // Reads one T from the whole file. Nullopt, with nothing logged, for a missing file, a
@@ -94,7 +100,8 @@ class BinarySerializeOpt {
     return message;
   }
 
-  static bool SaveXml(const std::string& path, const pugi::xml_document& doc, std::string_view typeName);
+  static std::string DocumentText(const pugi::xml_document& doc);
+  static bool SaveXml(const std::string& path, const std::string& text, std::string_view typeName);
   static bool LoadXml(const std::string& path, pugi::xml_document& doc);
   static bool ParseXml(std::string_view text, pugi::xml_document& doc);
   static bool SaveBinary(const std::string& path, const Bytes& bytes, std::string_view typeName);

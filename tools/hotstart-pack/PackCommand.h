@@ -1,0 +1,25 @@
+#pragma once
+// One command of hotstart-pack. Each command group lives in its own file and exposes its
+// table; main.cpp lists the groups. A command gets its arguments after the command name
+// (global options already removed) and returns the exit code: 0 done, 1 failed, 2 misuse.
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace hotstart::pack {
+
+struct PackCommand {
+  const char* name;
+  const char* usage;  // arguments, e.g. "<file>..."
+  const char* summary;
+  int (*run)(const std::vector<std::string>& args);
+};
+
+// Command groups.
+std::span<const PackCommand> FormatCommands();  // keys, digests, containers, MD5 list, server document
+
+// Prints "hotstart-pack: <text>" to standard error; returns 1 for use as an exit code.
+int Fail(const std::string& text);
+
+}  // namespace hotstart::pack
