@@ -1,5 +1,4 @@
 // Engine::Http lives apart from the rest of the engine so the HTTP client can change alone.
-#include "platform/ObjectData.h"  // Engine.h uses AssetResolver
 #include "platform/Engine.h"
 
 #include "platform/HttpClient.h"
@@ -11,7 +10,8 @@ HttpClient& Engine::Http() {
     http_ = std::make_unique<HttpClient>();
     AddIoSource(http_.get());
   }
-  return *http_;
+  // http_ is declared as an IoSource so Engine.h needs no HTTP header; only this makes it.
+  return static_cast<HttpClient&>(*http_);
 }
 
 }  // namespace hotstart
