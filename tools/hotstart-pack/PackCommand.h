@@ -18,6 +18,7 @@ struct PackCommand {
 
 // Command groups.
 std::span<const PackCommand> FormatCommands();  // keys, digests, containers, MD5 list, server document
+std::span<const PackCommand> SampleCommands();  // server document, version text and CDN list of a sample
 
 // Prints "hotstart-pack: <text>" to standard error; returns 1 for use as an exit code.
 int Fail(const std::string& text);
