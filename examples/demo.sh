@@ -21,8 +21,26 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 
 # --- the application as built: packed bundles, their MD5 list, the version text, the CDN list
 cp -r "$HERE/sample/packed" "$APP/packed"
+cp -r "$HERE/sample/patch/1" "$WORK/patch"
+# The sample files are a few bytes each; give them the weight of real bundles (fixed bytes,
+# the same on every run) so that the progress has something to show.
+python3 - "$APP/packed/AssetBundle" "$WORK/patch" <<'PY'
+import hashlib, pathlib, sys
+sizes = {"assetbundleconfig": 64 << 10, "ui.ab": 1536 << 10, "menu.scene.ab": 1 << 20, "hero.ab": 3 << 20}
+for folder in sys.argv[1:]:
+    for path in sorted(pathlib.Path(folder).rglob("*")):
+        if not path.is_file():
+            continue
+        head = path.read_bytes()
+        size = sizes.get(path.name, 256 << 10) * (2 if folder.endswith("patch") else 1)
+        block, out = head, bytearray(head)
+        while len(out) < size:
+            block = hashlib.sha256(block).digest() * 64
+            out += block
+        path.write_bytes(bytes(out[:size]))
+PY
 mkdir -p "$APP/resources"
-"$PACK" md5list "$APP/packed/AssetBundle" "$APP/resources/ABMD5.bytes"
+"$PACK" abmd5 "$APP/packed/AssetBundle" "$APP/resources/ABMD5.bytes"
 "$PACK" version --version 1.0.0 --package demo --out "$APP/resources/Version.txt"
 
 # --- the server: the CDN list, the server document and the patch files
@@ -30,7 +48,7 @@ PORT=$(free_port)
 HOST=127.0.0.1:$PORT
 "$PACK" cdn --out "$SERVER/cdn.json" "$HOST"
 cp "$SERVER/cdn.json" "$APP/resources/cdn.json"
-cp -r "$HERE/sample/patch/1" "$SERVER/HotFix/1"
+mv "$WORK/patch" "$SERVER/HotFix/1"
 "$PACK" serverinfo --folder "$SERVER/HotFix/1" --url-prefix 1/ --game-version 1.0.0 --patch 1 \
   --platform "StandaloneWindows64;Android;IOS" --des "new buttons, a new hero" \
   --out "$SERVER/HotFix/ServerInfo.xml"
