@@ -3,15 +3,14 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hotpatch/HotPatchManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "updater/FrameLoop.h"
 #include "updater/HostReachability.h"
 #include "updater/ProgressPrinter.h"
 #include "updater/UpdateOptions.h"
@@ -21,8 +20,6 @@
 using namespace hotstart;
 
 namespace {
-
-constexpr double kFrameSeconds = 1.0 / 60.0;
 
 std::string Megabytes(float kilobytes) {
   char text[32];
@@ -74,12 +71,7 @@ int main(int argc, char** argv) {
   road->OnStatusChange([&printer](const ProgressView& view) { printer.Show(view); });
   road->Begin(HotPatchManager::Instance(), options.networkRes);
 
-  while (!road->Done() && !engine.App().QuitRequested()) {
-    const auto frameEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(kFrameSeconds);
-    engine.RunFrameFor(kFrameSeconds);
-    printer.Show(road->View());
-    std::this_thread::sleep_until(frameEnd);
-  }
+  FrameLoop::Run(engine, [road] { return road->Done(); }, [&] { printer.Show(road->View()); });
   printer.Show(road->View());
   printer.Finish();
   const int status = ExitStatus(road->Outcome());
