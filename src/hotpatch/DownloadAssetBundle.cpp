@@ -52,8 +52,8 @@ Routine DownloadAssetBundle::Download(std::function<void()> callback) {
     co_return;
   }
   HttpOptions options;
-  options.connectTimeoutSeconds = HotPatchManager::kPatchConnectSeconds;
-  options.noProgressSeconds = HotPatchManager::kPatchNoProgressSeconds;
+  options.connectTimeoutSeconds = HotPatchManager::patchConnectSeconds;
+  options.noProgressSeconds = HotPatchManager::patchNoProgressSeconds;
   options.saveTo = m_TempFilePath;
   std::shared_ptr<HttpRequest> request = Engine::Current()->Http().Get(m_Url, options);
   m_WebRequest = request;

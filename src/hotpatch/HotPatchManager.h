@@ -47,12 +47,18 @@ class HotPatchManager : public Singleton<HotPatchManager> {
 
   // Re-download rounds after the first one.
   static constexpr int DOWNLOADCOUNT = 4;
-  // Limits of the documents and files it fetches.
+  // Default limits of the documents and files it fetches.
   static constexpr double kDocumentTimeoutSeconds = 30;
   static constexpr double kProbeTimeoutSeconds = 10;
   static constexpr double kCopyTimeoutSeconds = 30;
   static constexpr double kPatchConnectSeconds = 30;
   static constexpr double kPatchNoProgressSeconds = 30;
+  // The limits in force, read when a request starts; tests shorten them.
+  static inline double documentTimeoutSeconds = kDocumentTimeoutSeconds;  // CDN list, server document
+  static inline double probeTimeoutSeconds = kProbeTimeoutSeconds;        // CDN host probes
+  static inline double copyTimeoutSeconds = kCopyTimeoutSeconds;          // packed files
+  static inline double patchConnectSeconds = kPatchConnectSeconds;
+  static inline double patchNoProgressSeconds = kPatchNoProgressSeconds;
   static constexpr std::int64_t kMaxCdnListBytes = 64 * 1024;
   static constexpr std::int64_t kMaxServerInfoBytes = 16 * 1024 * 1024;
 

@@ -57,7 +57,7 @@ void HotPatchManager::CheckCdn(Action callBack) {
 
 Routine HotPatchManager::ReadCdnXml(Action callBack) {
   HttpOptions options;
-  options.timeoutSeconds = kDocumentTimeoutSeconds;
+  options.timeoutSeconds = documentTimeoutSeconds;
   options.maxBodyBytes = kMaxCdnListBytes;
   std::shared_ptr<HttpRequest> request = Engine::Current()->Http().Get("http://" + cdnHost + "/cdn.json", options);
   co_await request;
@@ -106,7 +106,7 @@ Routine HotPatchManager::CoCdnTime(std::string url, bool last, Action callBack) 
   float time = -1;
   if (HotAddress::IsCdnHostEntry(url)) {
     HttpOptions options;
-    options.timeoutSeconds = kProbeTimeoutSeconds;
+    options.timeoutSeconds = probeTimeoutSeconds;
     std::shared_ptr<HttpRequest> request = engine.Http().Head("http://" + url, options);
     double start = engine.RealtimeSinceStartup();
     co_await request;

@@ -99,7 +99,7 @@ Routine HotPatchManager::UnPackToPersistentDataPath(Action callBack) {
     try {
       std::string source = ABStreamPath() + (name.find(".scene") != std::string::npos ? "AbScene/" : "") + name;
       HttpOptions options;
-      options.timeoutSeconds = kCopyTimeoutSeconds;
+      options.timeoutSeconds = copyTimeoutSeconds;
       request = Engine::Current()->Http().Get(source, options);
     } catch (const std::exception& e) {
       Log::Error("UnPack Error" + std::string(e.what()) + " fileName=" + name);

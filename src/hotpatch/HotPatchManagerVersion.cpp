@@ -71,7 +71,7 @@ Routine HotPatchManager::ReadXml(Action callBack) {
   std::string xmlUrl = HotUrl() + "ServerInfo.xml";
   Log::Info("xmlUrl=" + HotAddress::ForLog(xmlUrl));
   HttpOptions options;
-  options.timeoutSeconds = kDocumentTimeoutSeconds;
+  options.timeoutSeconds = documentTimeoutSeconds;
   options.maxBodyBytes = kMaxServerInfoBytes;
   std::shared_ptr<HttpRequest> request = Engine::Current()->Http().Get(xmlUrl, options);
   co_await request;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "hotpatch/HotPatchManager.h"
 #include "platform/Engine.h"
@@ -150,12 +151,37 @@ std::map<std::string, std::string> Snapshot(const fs::path& root, const fs::path
   return files;
 }
 
+// Time limits short enough for the rows of a silent server to end in seconds; the limits in
+// force before come back at the end of the row.
+class ShortTimeLimits {
+ public:
+  static constexpr double kSeconds = 1.5;
+  ShortTimeLimits()
+      : document_(std::exchange(HotPatchManager::documentTimeoutSeconds, kSeconds)),
+        connect_(std::exchange(HotPatchManager::patchConnectSeconds, kSeconds)),
+        noProgress_(std::exchange(HotPatchManager::patchNoProgressSeconds, kSeconds)) {}
+  ~ShortTimeLimits() {
+    HotPatchManager::documentTimeoutSeconds = document_;
+    HotPatchManager::patchConnectSeconds = connect_;
+    HotPatchManager::patchNoProgressSeconds = noProgress_;
+  }
+  ShortTimeLimits(const ShortTimeLimits&) = delete;
+  ShortTimeLimits& operator=(const ShortTimeLimits&) = delete;
+
+ private:
+  double document_;
+  double connect_;
+  double noProgress_;
+};
+
 class FaultMatrixTest : public ::testing::TestWithParam<Row> {};
 
 TEST_P(FaultMatrixTest, RoadEndsAsSpecified) {
   const Row row = GetParam();
   const bool slowRow = row.fault == Fault::Timeout;
-  const double limitSeconds = slowRow ? HotPatchManager::kDocumentTimeoutSeconds + 20 : 15;
+  std::optional<ShortTimeLimits> shortLimits;
+  if (slowRow) shortLimits.emplace();
+  const double limitSeconds = 15;
 
   // The sandbox: the application's folders and, deep inside, the persistent folder, so that
   // a write that climbs out of it still lands where the snapshot sees it.
@@ -296,6 +322,10 @@ TEST_P(FaultMatrixTest, RoadEndsAsSpecified) {
   }
   Log::SetConsoleOutput(true);
   ASSERT_TRUE(road->Done()) << "the road did not end within " << limitSeconds << " s";
+  // A silent server is given up on only when the limit ran out, not sooner.
+  if (slowRow) {
+    EXPECT_GE(elapsed(), ShortTimeLimits::kSeconds);
+  }
 
   EXPECT_EQ(road->Outcome(), row.outcome);
   const UpdateRoad::Counts& counts = road->Count();
