@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/BodyDigest.h"
 #include "platform/Log.h"
 #include "platform/PackedFileReader.h"
 
@@ -61,6 +62,7 @@ HttpClient::~HttpClient() {
       ReleaseTransfer(*request);
       request->client_ = nullptr;
       request->CloseSaveFile(false);
+      request->digest_.reset();
     }
     list->clear();
   }

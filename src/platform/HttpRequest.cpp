@@ -1,9 +1,14 @@
 #include "platform/HttpRequest.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "platform/BodyDigest.h"
 #include "platform/HttpClient.h"
 #include "platform/PackedFileReader.h"
 
@@ -16,6 +21,20 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 std::size_t AuthorityEnd(std::string_view text, std::size_t from) {
   const auto end = text.find_first_of("/?#\"' \t\r\n", from);
   return end == std::string_view::npos ? text.size() : end;
+}
+
+// Writes all of `data`; false with errno set when it cannot.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
 }
 
 }  // namespace
@@ -40,13 +59,16 @@ HttpRequest::HttpRequest(Passkey, HttpClient* client, HttpMethod method, std::st
       method_(method),
       url_(std::move(url)),
       safeUrl_(WithoutUserInfo(url_)),
-      options_(std::move(options)) {}
+      options_(std::move(options)) {
+  if (options_.md5) digest_ = std::make_unique<BodyDigest>();
+}
 
 HttpRequest::~HttpRequest() { Detach(); }
 
-bool HttpRequest::Succeeded() const {
-  if (!IsDone() || connectionError_) return false;
-  return isFile_ || (responseCode_ >= 200 && responseCode_ < 300);
+bool HttpRequest::Succeeded() const { return IsDone() && AnsweredWell(); }
+
+bool HttpRequest::AnsweredWell() const {
+  return !connectionError_ && (isFile_ || (responseCode_ >= 200 && responseCode_ < 300));
 }
 
 std::string_view HttpRequest::Text() const {
@@ -69,9 +91,9 @@ void HttpRequest::Dispose() {
 void HttpRequest::OnAbort() { Detach(); }
 
 bool HttpRequest::OpenSaveFile() {
-  saveFile_ = std::fopen(options_.saveTo.c_str(), "wb");
-  if (!saveFile_) Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(errno));
-  return saveFile_ != nullptr;
+  saveFile_ = ::open(options_.saveTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (saveFile_ < 0) Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(errno));
+  return saveFile_ >= 0;
 }
 
 bool HttpRequest::TakeBody(const char* data, std::size_t size) {
@@ -80,8 +102,8 @@ bool HttpRequest::TakeBody(const char* data, std::size_t size) {
     Fail("body of " + safeUrl_ + " exceeds " + std::to_string(options_.maxBodyBytes) + " bytes");
     return false;
   }
-  if (saveFile_) {
-    if (std::fwrite(data, 1, size, saveFile_) != size) {
+  if (saveFile_ >= 0) {
+    if (!WriteAll(saveFile_, data, size)) {
       Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(errno));
       return false;
     }
@@ -89,6 +111,7 @@ bool HttpRequest::TakeBody(const char* data, std::size_t size) {
     body_.append(data, size);
   }
   received_ += count;
+  if (digest_) digest_->Add(data, size);
   return true;
 }
 
@@ -98,11 +121,14 @@ void HttpRequest::Fail(std::string error) {
   responseCode_ = 0;
   error_ = WithoutUserInfo(error);
   std::string().swap(body_);
+  digest_.reset();
 }
 
 void HttpRequest::Finish() {
   client_ = nullptr;
   CloseSaveFile(!connectionError_);
+  if (digest_ && AnsweredWell()) md5Text_ = digest_->Finish();
+  digest_.reset();
 }
 
 void HttpRequest::Detach() {
@@ -111,12 +137,13 @@ void HttpRequest::Detach() {
     client_ = nullptr;
   }
   CloseSaveFile(false);
+  digest_.reset();
 }
 
 void HttpRequest::CloseSaveFile(bool keep) {
-  if (!saveFile_) return;
-  const bool flushed = std::fclose(saveFile_) == 0;
-  saveFile_ = nullptr;
+  if (saveFile_ < 0) return;
+  const bool flushed = ::close(saveFile_) == 0;
+  saveFile_ = -1;
   if (keep && !flushed) {
     Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(errno));
     keep = false;

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 
 namespace hotstart {
 
+class BodyDigest;
 class HttpClient;
 class PackedFileReader;
 
@@ -26,6 +26,8 @@ struct HttpOptions {
   // Streams the body into this file instead of memory (created or truncated). Kept when the
   // request is answered (whatever the status); removed after a connection error or Dispose.
   std::string saveTo;
+  // Hashes the body as it arrives, for Md5Text().
+  bool md5 = false;
 };
 
 enum class HttpMethod { Get, Head };
@@ -63,6 +65,9 @@ class HttpRequest final : public AsyncOperation {
   [[nodiscard]] float Progress() const override { return DownloadProgress(); }
   // Body bytes received so far (into memory or the save file).
   [[nodiscard]] std::int64_t DownloadedBytes() const { return received_; }
+  // With HttpOptions::md5, once Succeeded(): the MD5 text (32 lower-case hexadecimal digits)
+  // of exactly the body kept in Bytes() or the save file. "" otherwise.
+  [[nodiscard]] const std::string& Md5Text() const { return md5Text_; }
 
   // Stops a request in flight (it never completes; a partial save file is removed) and frees
   // the body. A second call does nothing.
@@ -79,7 +84,10 @@ class HttpRequest final : public AsyncOperation {
   // Appends received body bytes; false (with the error set) when they cannot be taken.
   [[nodiscard]] bool TakeBody(const char* data, std::size_t size);
   void Fail(std::string error);
-  // Ends the transfer: closes the save file, keeping it only when the request was answered.
+  // An answer that counts as success: a file that was read or a 2xx status.
+  [[nodiscard]] bool AnsweredWell() const;
+  // Ends the transfer: closes the save file, keeping it only when the request was answered,
+  // and settles the digest.
   void Finish();
   // Stops any transfer and drops a partial save file; for a request that will never complete.
   void Detach();
@@ -94,7 +102,9 @@ class HttpRequest final : public AsyncOperation {
   void* easy_ = nullptr;  // the libcurl handle while a network transfer runs
   std::unique_ptr<PackedFileReader> reader_;
   bool isFile_ = false;
-  std::FILE* saveFile_ = nullptr;
+  int saveFile_ = -1;  // descriptor of the save file while it is written
+  std::unique_ptr<BodyDigest> digest_;
+  std::string md5Text_;
   char curlError_[256] = {};
 
   std::string body_;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "support/FaultServer.h"
+#include "foundation/MD5Manager.h"
 #include "support/NginxServer.h"
+#include "support/PatchDocument.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -314,6 +316,90 @@ TEST(HttpClient, StreamsTheBodyToAFileAndKeepsItOnlyWhenAnswered) {
 
   EXPECT_TRUE(unwritable->IsConnectionError());
   EXPECT_NE(unwritable->Error().find("no/such/folder/x.tmp"), std::string::npos) << unwritable->Error();
+}
+
+// ---------------------------------------------------------------------------------------
+// Digest of the body
+
+TEST(HttpClient, HashesTheBodyAsItArrivesWhenAsked) {
+  NginxServer nginx;
+  const std::string tiny = "hello";
+  const std::string medium = Pattern(300 * 1024);
+  const std::string big = Pattern(6 * 1024 * 1024 + 3);
+  nginx.Write("tiny", tiny);
+  nginx.Write("medium", medium);
+  nginx.Write("big", big);
+  nginx.Write("empty", "");
+  TempDir dir;
+  HttpClient client;
+  const std::string saved = (dir.Path() / "big.tmp").string();
+
+  auto inMemory = client.Get(nginx.Url("/tiny"), {.timeoutSeconds = 10, .md5 = true});
+  auto mediumSaved = client.Get(nginx.Url("/medium"), {.timeoutSeconds = 10, .saveTo = (dir.Path() / "m.tmp").string(), .md5 = true});
+  auto bigSaved = client.Get(nginx.Url("/big"), {.timeoutSeconds = 10, .saveTo = saved, .md5 = true});
+  auto bigInMemory = client.Get(nginx.Url("/big"), {.timeoutSeconds = 10, .md5 = true});
+  auto empty = client.Get(nginx.Url("/empty"), {.timeoutSeconds = 10, .md5 = true});
+  auto notAsked = client.Get(nginx.Url("/tiny"), {.timeoutSeconds = 10});
+  auto notFound = client.Get(nginx.Url("/none"), {.timeoutSeconds = 10, .md5 = true});
+  for (const auto& request : {inMemory, mediumSaved, bigSaved, bigInMemory, empty, notAsked, notFound})
+    ASSERT_TRUE(Finish(client, request));
+
+  EXPECT_EQ(inMemory->Md5Text(), test::Md5Text(tiny));
+  EXPECT_EQ(mediumSaved->Md5Text(), test::Md5Text(medium));
+  EXPECT_EQ(bigSaved->Md5Text(), test::Md5Text(big));
+  EXPECT_EQ(bigSaved->Md5Text(), MD5Manager::Instance().BuildFileMd5(saved).value_or("")) << "the digest of the saved file";
+  EXPECT_EQ(bigInMemory->Md5Text(), test::Md5Text(bigInMemory->Bytes()));
+  EXPECT_EQ(empty->Md5Text(), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(notAsked->Md5Text(), "");
+  EXPECT_EQ(notFound->ResponseCode(), 404);
+  EXPECT_EQ(notFound->Md5Text(), "") << "an error page is no success";
+}
+
+// Only the final body of a redirect is hashed; a body that does not arrive whole has none.
+TEST(HttpClient, DigestOnlyForAWholeFinalBody) {
+  FaultServer server;
+  const std::string body = Pattern(700 * 1024);
+  server.SetRule("/ok", Answer(200, body));
+  server.SetRule("/moved", FaultRule::Redirect("/ok"));
+  server.SetRule("/to-file", FaultRule::Redirect("file:///etc/hostname"));
+  FaultRule cut = Answer(200, body);
+  cut.sendOnly = body.size() / 2;
+  server.SetRule("/cut", cut);
+  FaultRule reset = cut;
+  reset.end = FaultRule::End::Reset;
+  server.SetRule("/reset", reset);
+  TempDir dir;
+  HttpClient client;
+  const HttpOptions hashed{.timeoutSeconds = 10, .md5 = true};
+
+  auto moved = client.Get(server.Url("/moved"), hashed);
+  ASSERT_TRUE(Finish(client, moved));
+  EXPECT_TRUE(moved->Succeeded()) << moved->Error();
+  EXPECT_EQ(moved->Md5Text(), test::Md5Text(body));
+  for (const char* path : {"/to-file", "/cut", "/reset"}) {
+    HttpOptions options = hashed;
+    options.saveTo = (dir.Path() / "x.tmp").string();
+    auto request = client.Get(server.Url(path), options);
+    ASSERT_TRUE(Finish(client, request));
+    EXPECT_TRUE(request->IsConnectionError()) << path;
+    EXPECT_EQ(request->Md5Text(), "") << path;
+  }
+}
+
+TEST(HttpClient, StoppingAHashedBodyMidWayCompletesNothing) {
+  FaultServer server;
+  server.SetRule("/slow", Drip(Pattern(4 * 1024 * 1024), 64 * 1024, 2ms));
+  HttpClient client;
+  auto request = client.Get(server.Url("/slow"), {.timeoutSeconds = 20, .md5 = true});
+  bool completed = false;
+  request->OnComplete([&] { completed = true; });
+  // Well past the size hashed in place, so the worker runs.
+  ASSERT_TRUE(PumpUntil(client, [&] { return request->DownloadedBytes() >= 1024 * 1024; }, 10));
+  request->Dispose();
+  PumpFor(client, 0.1);
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(request->Md5Text(), "");
+  EXPECT_FALSE(client.Busy());
 }
 
 // ---------------------------------------------------------------------------------------

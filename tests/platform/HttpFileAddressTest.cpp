@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/HttpClient.h"
+#include "support/PatchDocument.h"
 #include "support/TempDir.h"
 #include "support/ZipArchive.h"
 
@@ -113,6 +114,22 @@ TEST_F(HttpFileAddress, ABigFileIsReadOverSeveralPollsWithProgress) {
   ASSERT_TRUE(Finish(client_, request));
   EXPECT_EQ(request->Bytes().size(), content.size());
   EXPECT_FALSE(client_.Busy());
+}
+
+TEST_F(HttpFileAddress, HashesTheFileAsItIsRead) {
+  const std::string content = test::FileContent(9 * 1024 * 1024, 5);
+  const auto big = dir_.Write("big.ab", content);
+  const auto saved = dir_.Path() / "saved.ab";
+  auto loose = client_.Get("file://" + loose_.string(), {.md5 = true});
+  auto entry = client_.Get(Jar("assets/AssetBundle/start.ab"), {.saveTo = saved.string(), .md5 = true});
+  auto bigFile = client_.Get(big.string(), {.md5 = true});
+  auto missing = client_.Get(Jar("assets/missing.ab"), {.md5 = true});
+  for (const auto& request : {loose, entry, bigFile, missing}) ASSERT_TRUE(Finish(client_, request));
+  EXPECT_EQ(loose->Md5Text(), test::Md5Text("start bundle bytes"));
+  EXPECT_EQ(entry->Md5Text(), test::Md5Text(std::string(5000, 's')));
+  EXPECT_EQ(bigFile->Md5Text(), test::Md5Text(content));
+  EXPECT_TRUE(missing->IsConnectionError());
+  EXPECT_EQ(missing->Md5Text(), "");
 }
 
 TEST_F(HttpFileAddress, OversizedFileIsAConnectionError) {

@@ -1,0 +1,53 @@
+#include "platform/BodyDigest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "support/PatchDocument.h"
+
+namespace hotstart {
+namespace {
+
+// The digest of `content` handed over in pieces of `piece` bytes.
+std::string DigestInPieces(const std::string& content, std::size_t piece) {
+  BodyDigest digest;
+  for (std::size_t at = 0; at < content.size(); at += piece)
+    digest.Add(content.data() + at, std::min(piece, content.size() - at));
+  return digest.Finish();
+}
+
+TEST(BodyDigest, EmptyBodyGivesTheDigestOfNothing) {
+  BodyDigest digest;
+  EXPECT_EQ(digest.Finish(), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(BodyDigest, SmallBodyHashedInPlace) {
+  const std::string content = test::FileContent(4096, 1);
+  EXPECT_EQ(DigestInPieces(content, 1000), test::Md5Text(content));
+}
+
+// Past the in-place size, over block edges and with the queue filling up.
+TEST(BodyDigest, BigBodiesMatchWhateverThePieces) {
+  const std::string content = test::FileContent(5 * 1024 * 1024 + 17, 2);
+  const std::string expected = test::Md5Text(content);
+  for (std::size_t piece : {std::size_t{7919}, std::size_t{16384}, BodyDigest::kInlineBytes, 3 * BodyDigest::kBlockBytes + 1,
+                            content.size()})
+    EXPECT_EQ(DigestInPieces(content, piece), expected) << "pieces of " << piece;
+}
+
+TEST(BodyDigest, BodyJustPastTheInPlaceSize) {
+  const std::string content = test::FileContent(BodyDigest::kInlineBytes + 1, 3);
+  EXPECT_EQ(DigestInPieces(content, BodyDigest::kInlineBytes), test::Md5Text(content));
+}
+
+TEST(BodyDigest, DroppedWithBlocksQueuedStopsTheWorker) {
+  const std::string content = test::FileContent(4 * 1024 * 1024, 4);
+  BodyDigest digest;
+  digest.Add(content.data(), content.size());
+  // Destroyed without Finish: must neither hang nor touch freed blocks.
+}
+
+}  // namespace
+}  // namespace hotstart
