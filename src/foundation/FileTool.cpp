@@ -74,4 +74,13 @@ std::string FileTool::ReplaceFile(const std::string& filePath, std::span<const s
   return Describe("cannot write", filePath, err);
 }
 
+std::string FileTool::SyncFileSystem(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Describe("cannot open", path, errno);
+  const bool synced = ::syncfs(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  return synced ? std::string() : Describe("cannot sync the file system of", path, err);
+}
+
 }  // namespace hotstart

@@ -25,6 +25,10 @@ class FileTool {
   // the target holds either its old or its new content, never a part. Returns the error
   // text, empty on success.
   [[nodiscard]] static std::string ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes);
+  // Writes every file of the file system that holds `path` (a file or folder) to the disk and
+  // waits for it (syncfs): one call for many renamed files. Returns the error text, empty on
+  // success.
+  [[nodiscard]] static std::string SyncFileSystem(const std::string& path);
 };
 
 }  // namespace hotstart

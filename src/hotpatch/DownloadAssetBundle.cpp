@@ -1,12 +1,8 @@
 #include "hotpatch/DownloadAssetBundle.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 
-#include "foundation/MD5Manager.h"
 #include "foundation/PathRules.h"
 #include "hotpatch/HotAddress.h"
 #include "hotpatch/ServerInfo.h"
@@ -15,17 +11,6 @@
 #include "platform/Log.h"
 
 namespace hotstart {
-namespace {
-
-// The body must be on disk before it takes the target's name.
-bool SyncFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  return (::close(fd) == 0) && ok;
-}
-
-}  // namespace
 
 DownloadAssetBundle::DownloadAssetBundle(std::string url, std::string path, PatchRef patch)
     : DownloadItem(std::move(url), std::move(path)), m_Patch(std::move(patch)) {
@@ -55,6 +40,7 @@ Routine DownloadAssetBundle::Download(std::function<void()> callback) {
   options.connectTimeoutSeconds = HotPatchManager::patchConnectSeconds;
   options.noProgressSeconds = HotPatchManager::patchNoProgressSeconds;
   options.saveTo = m_TempFilePath;
+  options.md5 = true;
   std::shared_ptr<HttpRequest> request = Engine::Current()->Http().Get(m_Url, options);
   m_WebRequest = request;
   m_StartDownload = true;
@@ -75,8 +61,7 @@ bool DownloadAssetBundle::Accept(const HttpRequest& request) {
     RemoveTemp();
     return false;
   }
-  std::optional<std::string> md5 = MD5Manager::Instance().BuildFileMd5(m_TempFilePath);
-  if (!md5 || *md5 != m_Patch->MD5 || !SyncFile(m_TempFilePath)) {
+  if (request.Md5Text() != m_Patch->MD5) {
     RemoveTemp();
     return false;
   }

@@ -1,7 +1,8 @@
 #pragma once
-// Fetches one patch file: the body streams into a temporary file beside its target, is
-// checked against the MD5 text of its Patch, and only then replaces the file saved under
-// Patch.Name. A failed fetch leaves the earlier copy as it was and no temporary file.
+// Fetches one patch file: the body streams into a temporary file beside its target, hashed
+// as it arrives, is checked against the MD5 text of its Patch, and only then replaces the
+// file saved under Patch.Name. A failed fetch leaves the earlier copy as it was and no
+// temporary file. The round that made the item makes the replaced file durable.
 
 #include <memory>
 #include <string>
@@ -30,6 +31,8 @@ class DownloadAssetBundle final : public DownloadItem {
   [[nodiscard]] const PatchRef& GetPatch() const { return m_Patch; }
   // True once the file arrived, matched its MD5 and replaced its target.
   [[nodiscard]] bool Verified() const { return m_Verified; }
+  // Counts the file as failed after all: its data may not have reached the disk.
+  void Unverify() { m_Verified = false; }
   // The temporary file the body streams into.
   [[nodiscard]] const std::string& TempFilePath() const { return m_TempFilePath; }
 

@@ -187,6 +187,8 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   void AddDownLoadList(const PatchRef& patch);
   void ReplaceLocalInfo();
   // download
+  // Puts the files the round replaced on the disk; when that fails they count as failed.
+  void SyncRound(const std::vector<std::shared_ptr<DownloadAssetBundle>>& downLoadAssets);
   void VerifyMD5(const std::vector<std::shared_ptr<DownloadAssetBundle>>& downLoadAssets, Action callBack);
   [[nodiscard]] PatchRef FindPatchByGamePath(const std::string& name) const;
   // The routine host while it is alive, else nullptr.

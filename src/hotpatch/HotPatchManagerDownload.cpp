@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/FileTool.h"
 #include "hotpatch/DownloadAssetBundle.h"
 #include "hotpatch/HotAddress.h"
 #include "hotpatch/HotPatchManager.h"
@@ -51,7 +52,21 @@ Routine HotPatchManager::StartDownLoadAB(Action callBack, std::optional<std::vec
     m_AlreadyDownList.push_back(item->GetPatch());
     item->Destory();
   }
+  SyncRound(items);
   VerifyMD5(items, std::move(callBack));
+}
+
+// One sync per round instead of one per file. A crash between a file's rename and this sync
+// can at worst leave a file under its name whose data never reached the disk; the next
+// version check hashes every listed file again (AddDownLoadList) and fetches such a file
+// anew, so nothing wrong is ever used after a check.
+void HotPatchManager::SyncRound(const std::vector<std::shared_ptr<DownloadAssetBundle>>& downLoadAssets) {
+  const auto replaced = [](const auto& item) { return item->Verified(); };
+  if (std::none_of(downLoadAssets.begin(), downLoadAssets.end(), replaced)) return;
+  const std::string error = FileTool::SyncFileSystem(m_DownLoadPath);
+  if (error.empty()) return;
+  Log::Error("HotPatchManager: " + error);
+  for (const auto& item : downLoadAssets) item->Unverify();
 }
 
 void HotPatchManager::VerifyMD5(const std::vector<std::shared_ptr<DownloadAssetBundle>>& downLoadAssets, Action callBack) {
