@@ -1,5 +1,8 @@
 #include "hotpatch/DownloadAssetBundle.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -15,13 +18,11 @@ namespace hotstart {
 DownloadAssetBundle::DownloadAssetBundle(std::string url, std::string path, PatchRef patch)
     : DownloadItem(std::move(url), std::move(path)), m_Patch(std::move(patch)) {
   const std::string& name = m_Patch->Name;
+  // A plain segment (no separator, not "." or "..") and ".<it>.part" name entries directly
+  // inside the save folder, so neither path can leave it.
   if (IsPlainSegment(name)) {
     m_SaveFilePath = m_SavePath + "/" + name;
     m_TempFilePath = m_SavePath + "/." + name + ".part";
-    if (!IsInsideFolder(m_SavePath, m_SaveFilePath) || !IsInsideFolder(m_SavePath, m_TempFilePath)) {
-      m_SaveFilePath.clear();
-      m_TempFilePath.clear();
-    }
   } else {
     m_SaveFilePath.clear();
   }
@@ -41,6 +42,7 @@ Routine DownloadAssetBundle::Download(std::function<void()> callback) {
   options.noProgressSeconds = HotPatchManager::patchNoProgressSeconds;
   options.saveTo = m_TempFilePath;
   options.md5 = true;
+  options.writeBehind = true;
   std::shared_ptr<HttpRequest> request = Engine::Current()->Http().Get(m_Url, options);
   m_WebRequest = request;
   m_StartDownload = true;
@@ -65,10 +67,8 @@ bool DownloadAssetBundle::Accept(const HttpRequest& request) {
     RemoveTemp();
     return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(m_TempFilePath, m_SaveFilePath, ec);
-  if (ec) {
-    Log::Error("HotPatchManager: cannot replace " + m_SaveFilePath + ": " + ec.message());
+  if (::rename(m_TempFilePath.c_str(), m_SaveFilePath.c_str()) != 0) {
+    Log::Error("HotPatchManager: cannot replace " + m_SaveFilePath + ": " + std::strerror(errno));
     RemoveTemp();
     return false;
   }

@@ -3,51 +3,131 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <span>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "foundation/MD5Manager.h"
 
 namespace hotstart {
+namespace {
+
+// Fetched once: an implicit fetch on every init costs more than hashing a small body.
+const EVP_MD* Md5Algorithm() {
+  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  return algorithm;
+}
+
+void Update(EVP_MD_CTX*& context, const char* data, std::size_t size) {
+  if (context && size > 0 && EVP_DigestUpdate(context, data, size) != 1) context = nullptr;
+}
+
+}  // namespace
+
+// Hashes queued blocks into the context in order on its own thread. Hand and Close are
+// called from the owner's thread; the context is the worker's until Close returns.
+class BodyDigest::Worker {
+ public:
+  // Throws std::system_error when no thread can be made.
+  explicit Worker(EVP_MD_CTX* context) : context_(context), thread_([this] { Work(); }) { filling_.reserve(kBlockBytes); }
+  ~Worker() { End(stopping_); }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  void Add(const char* data, std::size_t size) {
+    while (size > 0) {
+      const std::size_t take = std::min(size, kBlockBytes - filling_.size());
+      filling_.insert(filling_.end(), data, data + take);
+      data += take;
+      size -= take;
+      if (filling_.size() == kBlockBytes) Hand();
+    }
+  }
+  // Hashes the rest and ends the thread; false when the digest failed on the way.
+  [[nodiscard]] bool Close() {
+    if (!filling_.empty()) Hand();
+    End(closing_);
+    return context_ != nullptr;
+  }
+
+ private:
+  // Queues the filled block, waiting for room.
+  void Hand() {
+    std::vector<char> next;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return queued_.size() < kMaxQueuedBlocks; });
+      queued_.push_back(std::move(filling_));
+      if (!spare_.empty()) {
+        next = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    // Only one thread ever waits: the worker for a block or the owner for room, never both.
+    changed_.notify_one();
+    next.clear();
+    next.reserve(kBlockBytes);
+    filling_ = std::move(next);
+  }
+  void End(bool& flag) {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      flag = true;
+    }
+    changed_.notify_one();
+    thread_.join();
+  }
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stopping_ || closing_ || !queued_.empty(); });
+      if (stopping_ || queued_.empty()) return;
+      std::vector<char> block = std::move(queued_.front());
+      queued_.pop_front();
+      lock.unlock();
+      Update(context_, block.data(), block.size());
+      lock.lock();
+      spare_.push_back(std::move(block));
+      changed_.notify_one();
+    }
+  }
+
+  EVP_MD_CTX* context_;
+  std::vector<char> filling_;  // the block being filled, the owner's
+  std::mutex mutex_;           // guards the members below
+  std::condition_variable changed_;
+  std::deque<std::vector<char>> queued_;
+  std::vector<std::vector<char>> spare_;  // hashed blocks, for reuse
+  bool closing_ = false;                  // nothing more comes: hash the rest and end
+  bool stopping_ = false;                 // end at once
+  std::thread thread_;                    // last: starts once the rest is set up
+};
 
 BodyDigest::BodyDigest() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-  if (context_ && EVP_DigestInit_ex(context_.get(), EVP_md5(), nullptr) != 1) context_.reset();
+  const EVP_MD* md5 = Md5Algorithm();
+  if (context_ && (!md5 || EVP_DigestInit_ex(context_.get(), md5, nullptr) != 1)) context_.reset();
 }
 
-BodyDigest::~BodyDigest() {
-  if (!worker_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_one();
-  worker_.join();
-}
+BodyDigest::~BodyDigest() = default;
 
 void BodyDigest::Add(const char* data, std::size_t size) {
-  if (HashInPlace(size)) {
-    Update(data, size);
+  if (!HashInPlace(size)) {
+    worker_->Add(data, size);
     return;
   }
-  while (size > 0) {
-    const std::size_t take = std::min(size, kBlockBytes - filling_.size());
-    filling_.insert(filling_.end(), data, data + take);
-    data += take;
-    size -= take;
-    if (filling_.size() == kBlockBytes) Hand();
-  }
+  EVP_MD_CTX* context = context_.get();
+  Update(context, data, size);
+  if (!context) context_.reset();
 }
 
 std::string BodyDigest::Finish() {
-  if (worker_.joinable()) {
-    if (!filling_.empty()) Hand();
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    changed_.notify_one();
-    worker_.join();
-  }
+  if (worker_ && !worker_->Close()) context_.reset();
+  worker_.reset();
   if (!context_) return {};
   std::uint8_t digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
@@ -56,60 +136,18 @@ std::string BodyDigest::Finish() {
 }
 
 bool BodyDigest::HashInPlace(std::size_t size) {
-  if (worker_.joinable()) return false;
-  if (inlineOnly_ || inlined_ + size <= kInlineBytes || !StartWorker()) {
+  if (worker_) return false;
+  if (inlineOnly_ || !context_ || inlined_ + size <= kInlineBytes) {
     inlined_ += size;
     return true;
   }
-  return false;
-}
-
-bool BodyDigest::StartWorker() {
   try {
-    worker_ = std::thread([this] { Work(); });
+    worker_ = std::make_unique<Worker>(context_.get());
+    return false;
   } catch (const std::system_error&) {
     inlineOnly_ = true;
-    return false;
+    return true;
   }
-  filling_.reserve(kBlockBytes);
-  return true;
-}
-
-void BodyDigest::Hand() {
-  std::vector<char> next;
-  {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return queued_.size() < kMaxQueuedBlocks; });
-    queued_.push_back(std::move(filling_));
-    if (!spare_.empty()) {
-      next = std::move(spare_.back());
-      spare_.pop_back();
-    }
-  }
-  // Only one thread ever waits: the worker for a block or this one for room, never both.
-  changed_.notify_one();
-  next.clear();
-  next.reserve(kBlockBytes);
-  filling_ = std::move(next);
-}
-
-void BodyDigest::Work() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || closing_ || !queued_.empty(); });
-    if (stopping_ || queued_.empty()) return;
-    std::vector<char> block = std::move(queued_.front());
-    queued_.pop_front();
-    lock.unlock();
-    Update(block.data(), block.size());
-    lock.lock();
-    spare_.push_back(std::move(block));
-    changed_.notify_one();
-  }
-}
-
-void BodyDigest::Update(const char* data, std::size_t size) {
-  if (context_ && size > 0 && EVP_DigestUpdate(context_.get(), data, size) != 1) context_.reset();
 }
 
 }  // namespace hotstart

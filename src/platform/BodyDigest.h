@@ -3,14 +3,9 @@
 // a body outgrows kInlineBytes the rest is copied in blocks to a worker thread of its own, so
 // that hashing overlaps with receiving and writing. Add and Finish are called from one thread.
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 struct evp_md_ctx_st;
 
@@ -32,32 +27,21 @@ class BodyDigest {
   // at most the time the worker takes for one block. Not after Finish.
   void Add(const char* data, std::size_t size);
   // Waits until every byte given is hashed; the MD5 text (32 lower-case hexadecimal digits,
-  // as MD5Manager writes it). Once only.
+  // as MD5Manager writes it), or "" when the digest failed. Once only.
   [[nodiscard]] std::string Finish();
 
  private:
+  class Worker;
+  using Context = std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st*)>;
+
   // True while the body is small enough to hash here (or no worker can be had); starts the
   // worker when it outgrows that.
   [[nodiscard]] bool HashInPlace(std::size_t size);
-  // Starts the worker; false (hash in place from now on) when no thread can be made.
-  [[nodiscard]] bool StartWorker();
-  // Queues the filled block, waiting for room.
-  void Hand();
-  void Work();
-  void Update(const char* data, std::size_t size);
 
-  std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st*)> context_;
+  Context context_;
   std::size_t inlined_ = 0;
   bool inlineOnly_ = false;
-  std::vector<char> filling_;  // the block being filled, owned by the caller's thread
-  std::thread worker_;
-
-  std::mutex mutex_;  // guards the members below
-  std::condition_variable changed_;
-  std::deque<std::vector<char>> queued_;
-  std::vector<std::vector<char>> spare_;  // hashed blocks, for reuse
-  bool closing_ = false;                  // nothing more comes: hash the rest and end
-  bool stopping_ = false;                 // end at once
+  std::unique_ptr<Worker> worker_;  // made when the body outgrows kInlineBytes
 };
 
 }  // namespace hotstart

@@ -16,6 +16,7 @@ namespace hotstart {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::int64_t kWriteBehindBytes = 4 * 1024 * 1024;
 
 // End of the authority part that starts at `from`: the first "/", "?", "#", blank or quote.
 std::size_t AuthorityEnd(std::string_view text, std::size_t from) {
@@ -111,8 +112,15 @@ bool HttpRequest::TakeBody(const char* data, std::size_t size) {
     body_.append(data, size);
   }
   received_ += count;
+  if (saveFile_ >= 0 && options_.writeBehind && received_ - writtenBack_ >= kWriteBehindBytes) StartWriteBack();
   if (digest_) digest_->Add(data, size);
   return true;
+}
+
+void HttpRequest::StartWriteBack() {
+  // A hint only: whatever fails here fails again in the later sync, which reports it.
+  (void)::sync_file_range(saveFile_, writtenBack_, received_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
+  writtenBack_ = received_;
 }
 
 void HttpRequest::Fail(std::string error) {

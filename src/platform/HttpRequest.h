@@ -28,6 +28,9 @@ struct HttpOptions {
   std::string saveTo;
   // Hashes the body as it arrives, for Md5Text().
   bool md5 = false;
+  // Hands every few MiB of the save file to the disk while it arrives (without waiting), so
+  // that a later sync of it has little left to wait for.
+  bool writeBehind = false;
 };
 
 enum class HttpMethod { Get, Head };
@@ -83,6 +86,8 @@ class HttpRequest final : public AsyncOperation {
   [[nodiscard]] bool OpenSaveFile();
   // Appends received body bytes; false (with the error set) when they cannot be taken.
   [[nodiscard]] bool TakeBody(const char* data, std::size_t size);
+  // With writeBehind: starts the disk write of what was saved since the last start.
+  void StartWriteBack();
   void Fail(std::string error);
   // An answer that counts as success: a file that was read or a 2xx status.
   [[nodiscard]] bool AnsweredWell() const;
@@ -103,6 +108,7 @@ class HttpRequest final : public AsyncOperation {
   std::unique_ptr<PackedFileReader> reader_;
   bool isFile_ = false;
   int saveFile_ = -1;  // descriptor of the save file while it is written
+  std::int64_t writtenBack_ = 0;  // save file bytes handed to the disk so far
   std::unique_ptr<BodyDigest> digest_;
   std::string md5Text_;
   char curlError_[256] = {};

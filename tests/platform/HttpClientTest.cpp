@@ -336,7 +336,7 @@ TEST(HttpClient, HashesTheBodyAsItArrivesWhenAsked) {
 
   auto inMemory = client.Get(nginx.Url("/tiny"), {.timeoutSeconds = 10, .md5 = true});
   auto mediumSaved = client.Get(nginx.Url("/medium"), {.timeoutSeconds = 10, .saveTo = (dir.Path() / "m.tmp").string(), .md5 = true});
-  auto bigSaved = client.Get(nginx.Url("/big"), {.timeoutSeconds = 10, .saveTo = saved, .md5 = true});
+  auto bigSaved = client.Get(nginx.Url("/big"), {.timeoutSeconds = 10, .saveTo = saved, .md5 = true, .writeBehind = true});
   auto bigInMemory = client.Get(nginx.Url("/big"), {.timeoutSeconds = 10, .md5 = true});
   auto empty = client.Get(nginx.Url("/empty"), {.timeoutSeconds = 10, .md5 = true});
   auto notAsked = client.Get(nginx.Url("/tiny"), {.timeoutSeconds = 10});
