@@ -4,6 +4,8 @@
 // of them yet, and the two ways to fetch them: the in-process road from the version check to
 // LoadOver on the updater's frame loop, and the hotstart-update program.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -45,6 +47,8 @@ class UpdateSite {
     fs::create_directories(dir_.Path() / "app/packed/AssetBundle");
     fs::create_directories(Peer());
     for (const Patch& file : files_) urls_.push_back(nginx_->Url("/HotFix/" + file.Url));
+    // The updater syncs its downloads; it must not pay for writing the site's files too.
+    ::sync();
   }
 
   [[nodiscard]] const std::vector<std::string>& Urls() const { return urls_; }
@@ -67,13 +71,15 @@ class UpdateSite {
             "--hot-url", o.hotUrl, "--cdn-list-host", o.cdnListHost};
   }
 
-  // Forgets every earlier download, so the next run fetches everything again.
+  // Forgets every earlier download, so the next run fetches everything again, and puts
+  // what the earlier runs left on the disk, so that no run pays for another.
   void Reset() const {
     std::error_code ec;
     fs::remove_all(Persistent() / "DownLoad", ec);
     fs::remove(Persistent() / "LocalInfo.xml", ec);
     fs::remove_all(Peer(), ec);
     fs::create_directories(Peer(), ec);
+    ::sync();
   }
 
  private:
