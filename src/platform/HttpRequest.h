@@ -26,7 +26,8 @@ struct HttpOptions {
   // Streams the body into this file instead of memory (created or truncated). Kept when the
   // request is answered (whatever the status); removed after a connection error or Dispose.
   std::string saveTo;
-  // Hashes the body as it arrives, for Md5Text().
+  // Hashes the body as it arrives, for Md5Text(); past 256 KiB on a worker thread of the
+  // request, which has finished when the request completes.
   bool md5 = false;
   // Hands every few MiB of the save file to the disk while it arrives (without waiting), so
   // that a later sync of it has little left to wait for.
