@@ -10,11 +10,11 @@
 namespace hotstart {
 namespace {
 
-// The digest of `content` handed over in pieces of `piece` bytes.
-std::string DigestInPieces(const std::string& content, std::size_t piece) {
+// The digest of `content` handed over in chunks of `chunk` bytes.
+std::string DigestInChunks(const std::string& content, std::size_t chunk) {
   BodyDigest digest;
-  for (std::size_t at = 0; at < content.size(); at += piece)
-    digest.Add(content.data() + at, std::min(piece, content.size() - at));
+  for (std::size_t at = 0; at < content.size(); at += chunk)
+    digest.Add(content.data() + at, std::min(chunk, content.size() - at));
   return digest.Finish();
 }
 
@@ -25,21 +25,21 @@ TEST(BodyDigest, EmptyBodyGivesTheDigestOfNothing) {
 
 TEST(BodyDigest, SmallBodyHashedInPlace) {
   const std::string content = test::FileContent(4096, 1);
-  EXPECT_EQ(DigestInPieces(content, 1000), test::Md5Text(content));
+  EXPECT_EQ(DigestInChunks(content, 1000), test::Md5Text(content));
 }
 
 // Past the in-place size, over block edges and with the queue filling up.
-TEST(BodyDigest, BigBodiesMatchWhateverThePieces) {
+TEST(BodyDigest, BigBodiesMatchWhateverTheChunks) {
   const std::string content = test::FileContent(5 * 1024 * 1024 + 17, 2);
   const std::string expected = test::Md5Text(content);
-  for (std::size_t piece : {std::size_t{7919}, std::size_t{16384}, BodyDigest::kInlineBytes, 3 * BodyDigest::kBlockBytes + 1,
+  for (std::size_t chunk : {std::size_t{7919}, std::size_t{16384}, BodyDigest::kInlineBytes, 3 * BodyDigest::kBlockBytes + 1,
                             content.size()})
-    EXPECT_EQ(DigestInPieces(content, piece), expected) << "pieces of " << piece;
+    EXPECT_EQ(DigestInChunks(content, chunk), expected) << "chunks of " << chunk;
 }
 
 TEST(BodyDigest, BodyJustPastTheInPlaceSize) {
   const std::string content = test::FileContent(BodyDigest::kInlineBytes + 1, 3);
-  EXPECT_EQ(DigestInPieces(content, BodyDigest::kInlineBytes), test::Md5Text(content));
+  EXPECT_EQ(DigestInChunks(content, BodyDigest::kInlineBytes), test::Md5Text(content));
 }
 
 TEST(BodyDigest, DroppedWithBlocksQueuedStopsTheWorker) {
