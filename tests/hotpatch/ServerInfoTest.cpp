@@ -51,7 +51,7 @@ TEST(ServerInfo, BadDocumentsAreRefused) {
            {R"(<ServerInfo><GameVersion Version="1"><Patches Version="x"/></GameVersion></ServerInfo>)", "Version 'x'"},
            {R"(<ServerInfo><GameVersion><Patches Version="2147483648"/></GameVersion></ServerInfo>)", "Version"},
            {R"(<ServerInfo><GameVersion><Patches><Files Name="a" Size="1,5"/></Patches></GameVersion></ServerInfo>)",
-            "file 'a'"},
+            "Files 1 (Name 'a'): Size '1,5'"},
        }) {
     auto r = BinarySerializeOpt::XmlFromText<ServerInfo>(c.text);
     ASSERT_FALSE(r) << c.text;
