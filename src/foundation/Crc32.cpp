@@ -5,6 +5,10 @@
 #include <utility>
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace hotstart {
 namespace {
 
@@ -65,25 +69,71 @@ constexpr auto kTails = []<std::size_t... N>(std::index_sequence<N...>) {
   return std::array<TailStep, sizeof...(N)>{&Tail<N + 1>...};
 }(std::make_index_sequence<15>());
 
-}  // namespace
+#if defined(__x86_64__)
+// Carry-less multiplication folds sixteen bytes a step (the reflected CRC-32 constants of
+// Intel's folding method); `blocks` of sixteen bytes, at least one. Takes and gives the
+// running value.
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t FoldBlocks(std::uint32_t c, const std::uint8_t* p,
+                                                                   std::size_t blocks) {
+  const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+  const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+  const __m128i mask32 = _mm_setr_epi32(-1, 0, -1, 0);
+  __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(static_cast<int>(c)));
+  for (std::size_t i = 1; i < blocks; ++i) {
+    __m128i lo = _mm_clmulepi64_si128(x, k3k4, 0x00);
+    __m128i hi = _mm_clmulepi64_si128(x, k3k4, 0x11);
+    x = _mm_xor_si128(_mm_xor_si128(lo, hi), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)));
+  }
+  // 128 to 64 bits, 64 to 32, then Barrett reduction.
+  __m128i y = _mm_clmulepi64_si128(x, k3k4, 0x10);
+  x = _mm_xor_si128(_mm_srli_si128(x, 8), y);
+  y = _mm_srli_si128(x, 4);
+  x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, mask32), k5, 0x00), y);
+  y = _mm_clmulepi64_si128(_mm_and_si128(x, mask32), poly, 0x10);
+  y = _mm_clmulepi64_si128(_mm_and_si128(y, mask32), poly, 0x00);
+  x = _mm_xor_si128(x, y);
+  return static_cast<std::uint32_t>(_mm_extract_epi32(x, 1));
+}
 
-constinit const Tables Crc32::crcTable = MakeTables();
+const bool kHaveClmul = [] {
+  __builtin_cpu_init();  // may run before the run-time's own set-up of the CPU model
+  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+}();
+#else
+constexpr bool kHaveClmul = false;
+#endif
 
-std::uint32_t Crc32::Update(std::uint32_t crc, const void* data, std::size_t size) {
-  // Long runs go to zlib's interleaved loop, which gives the same values; asset paths stay
-  // here, clear of its per-call set-up.
-  if (size >= kZlibFrom) return static_cast<std::uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), size));
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  const Tables& t = crcTable;
+// The whole calculation, kept internal so that both entry points inline it rather than
+// call each other through the library's symbol table. Whole sixteen-byte blocks go to the
+// carry-less multiplier where the processor has one; otherwise long runs go to zlib's
+// interleaved loop and shorter ones to the tables. All give the same values.
+inline std::uint32_t Compute(const Tables& t, std::uint32_t crc, const std::uint8_t* p, std::size_t size) {
+  if (!kHaveClmul && size >= kZlibFrom) return static_cast<std::uint32_t>(crc32_z(crc, p, size));
   std::uint32_t c = ~crc;
+#if defined(__x86_64__)
+  if (kHaveClmul && size >= 16) {
+    c = FoldBlocks(c, p, size / 16);
+    p += size & ~std::size_t{15};
+    size &= 15;
+  }
+#endif
   for (; size >= 16; size -= 16, p += 16) c = Step16(t, c, p);
   if (size > 0) c = kTails[size - 1](t, c, p);
   return ~c;
 }
 
+}  // namespace
+
+constinit const Tables Crc32::crcTable = MakeTables();
+
+std::uint32_t Crc32::Update(std::uint32_t crc, const void* data, std::size_t size) {
+  return Compute(crcTable, crc, static_cast<const std::uint8_t*>(data), size);
+}
+
 std::uint32_t Crc32::GetCrc32(std::string_view msg) {
   if (msg.empty()) return 0;
-  return Update(0, msg.data(), msg.size());
+  return Compute(crcTable, 0, reinterpret_cast<const std::uint8_t*>(msg.data()), msg.size());
 }
 
 }  // namespace hotstart

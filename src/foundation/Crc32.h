@@ -21,7 +21,8 @@ class Crc32 {
 
  private:
   // crcTable[0] is the standard byte table; crcTable[k] gives a byte's share when k zero
-  // bytes follow it, so one step takes up to sixteen bytes, one look-up per byte.
+  // bytes follow it, so one step takes up to sixteen bytes, one look-up per byte. The
+  // tables serve the tail of a text and processors without carry-less multiplication.
   static const std::array<std::array<std::uint32_t, 256>, 16> crcTable;
 };
 
