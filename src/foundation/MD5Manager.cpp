@@ -1,10 +1,12 @@
 #include "foundation/MD5Manager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -47,7 +49,12 @@ std::optional<std::string> MD5Manager::BuildFileMd5(const std::string& filename)
   (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   DigestContext ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return fail("no MD5 digest", ENOMEM);
-  std::vector<std::uint8_t> block(kBlockSize);
+  // A small file needs no 1 MiB block: zeroing one per file is most of the cost of small files.
+  struct stat info {};
+  const std::size_t blockSize = ::fstat(file.fd, &info) == 0 && info.st_size >= 0
+                                    ? std::clamp<std::size_t>(static_cast<std::size_t>(info.st_size) + 1, 4096, kBlockSize)
+                                    : kBlockSize;
+  std::vector<std::uint8_t> block(blockSize);
   for (;;) {
     ssize_t n = ::read(file.fd, block.data(), block.size());
     if (n < 0) {

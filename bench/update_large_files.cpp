@@ -1,0 +1,90 @@
+// 64 patch files of 16 MiB from nginx on 127.0.0.1: the throughput of the hotstart-update
+// program (the whole road, run as a child process) against a libcurl loop that fetches the
+// same files over one reused connection and writes them to disk, and the program's peak
+// resident memory (the child's ru_maxrss from wait4). Goals: at least 0.8 times the loop's
+// throughput; at most 64 MiB resident.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "CurlLoop.h"
+#include "UpdateSite.h"
+#include "support/ChildProcess.h"
+
+namespace hotstart::bench {
+namespace {
+
+constexpr int kFiles = 64;
+constexpr std::size_t kFileBytes = 16 * 1024 * 1024;
+constexpr int kIterations = 3;
+
+UpdateSite& Site() {
+  static UpdateSite site(kFiles, kFileBytes);
+  return site;
+}
+
+double g_curlSeconds = 0;
+double g_updateSeconds = 0;
+long g_peakKilobytes = 0;
+
+void BM_CurlLoop(benchmark::State& state) {
+  CurlLoop loop;
+  double total = 0;
+  for (auto _ : state) {
+    Site().Reset();
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(loop.Fetch(Site().Urls(), Site().Peer()));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    total += seconds;
+  }
+  g_curlSeconds = total / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(state.iterations() * Site().Bytes());
+}
+
+void BM_HotstartUpdate(benchmark::State& state) {
+  const std::string program = std::string(HOTSTART_BINARY_DIR) + "/hotstart-update";
+  const std::string log = (Site().Persistent().parent_path() / "update.log").string();
+  double total = 0;
+  for (auto _ : state) {
+    Site().Reset();
+    const auto start = std::chrono::steady_clock::now();
+    test::ChildProcess child(program, Site().Args(), log);
+    if (!child.Wait(600) || child.Status() != 0) {
+      state.SkipWithError(("hotstart-update failed; see " + log).c_str());
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    total += seconds;
+    g_peakKilobytes = std::max(g_peakKilobytes, child.PeakKilobytes());
+  }
+  g_updateSeconds = total / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(state.iterations() * Site().Bytes());
+  state.counters["peak_MiB"] = static_cast<double>(g_peakKilobytes) / 1024.0;
+}
+
+BENCHMARK(BM_CurlLoop)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HotstartUpdate)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace hotstart::bench
+
+int main(int argc, char** argv) {
+  using namespace hotstart::bench;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_curlSeconds > 0 && g_updateSeconds > 0) {
+    const double mib = static_cast<double>(Site().Bytes()) / (1024.0 * 1024.0);
+    const double ratio = g_curlSeconds / g_updateSeconds;
+    const double peak = static_cast<double>(g_peakKilobytes) / 1024.0;
+    std::printf("hotstart-update / curl loop throughput, %d files of 16 MiB: %.0f MiB/s / %.0f MiB/s = %.2fx (goal: at least 0.80x) %s\n",
+                kFiles, mib / g_updateSeconds, mib / g_curlSeconds, ratio, ratio >= 0.8 ? "met" : "NOT MET");
+    std::printf("hotstart-update peak resident memory (wait4 ru_maxrss of the child): %.1f MiB (goal: at most 64 MiB) %s\n",
+                peak, peak <= 64 ? "met" : "NOT MET");
+  }
+  return 0;
+}

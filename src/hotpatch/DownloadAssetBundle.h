@@ -1,0 +1,47 @@
+#pragma once
+// Fetches one patch file: the body streams into a temporary file beside its target, is
+// checked against the MD5 text of its Patch, and only then replaces the file saved under
+// Patch.Name. A failed fetch leaves the earlier copy as it was and no temporary file.
+
+#include <memory>
+#include <string>
+
+#include "hotpatch/DownloadItem.h"
+#include "hotpatch/HotPatchManager.h"
+
+namespace hotstart {
+
+class HttpRequest;
+
+class DownloadAssetBundle final : public DownloadItem {
+ public:
+  // `patch` gives the saved name (its Name) and the expected MD5; `url` must already be the
+  // checked full address.
+  DownloadAssetBundle(std::string url, std::string path, PatchRef patch);
+  ~DownloadAssetBundle() override;
+
+  // Runs `callback` only when the file arrived, verified and replaced its target.
+  [[nodiscard]] Routine Download(std::function<void()> callback = nullptr) override;
+  [[nodiscard]] float GetProcess() const override;
+  [[nodiscard]] std::int64_t GetCurrentLength() const override;
+  [[nodiscard]] std::int64_t GetLength() const override { return 0; }
+  void Destory() override;
+
+  [[nodiscard]] const PatchRef& GetPatch() const { return m_Patch; }
+  // True once the file arrived, matched its MD5 and replaced its target.
+  [[nodiscard]] bool Verified() const { return m_Verified; }
+  // The temporary file the body streams into.
+  [[nodiscard]] const std::string& TempFilePath() const { return m_TempFilePath; }
+
+ private:
+  // Checks the received temporary file and moves it over the target; logs why not.
+  [[nodiscard]] bool Accept(const HttpRequest& request);
+  void RemoveTemp() const;
+
+  PatchRef m_Patch;
+  std::string m_TempFilePath;
+  std::shared_ptr<HttpRequest> m_WebRequest;
+  bool m_Verified = false;
+};
+
+}  // namespace hotstart

@@ -1,0 +1,38 @@
+#pragma once
+// Checks for text from the CDN list and the server document that becomes part of a request
+// address: a CDN entry becomes the host of every later request, a patch file's Url is
+// appended to the hot-resource address.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hotstart {
+
+class HotAddress {
+ public:
+  HotAddress() = delete;
+
+  // A host name, an IPv4 address or a bracketed IPv6 address, then optionally ":" and a port
+  // 1-65535, then optionally a path of "/"-separated plain segments. No scheme, user info,
+  // "?", "#", white space or control characters.
+  [[nodiscard]] static bool IsCdnHostEntry(std::string_view entry);
+
+  // A Url that can follow the hot-resource address without leaving its server: not empty,
+  // no "://", no leading "//", no "@", "\\", white space or control characters, no ".."
+  // segment, and a last segment that is a plain file name.
+  [[nodiscard]] static bool IsResourceUrl(std::string_view url);
+
+  // `prefix` + `url` when `url` passes IsResourceUrl and the joined address keeps the
+  // prefix's scheme, host and port; nullopt otherwise (also for a prefix without "://").
+  [[nodiscard]] static std::optional<std::string> Join(std::string_view prefix, std::string_view url);
+
+  // The text after the last "/" (the whole text without one).
+  [[nodiscard]] static std::string_view LastSegment(std::string_view url);
+
+  // `text` fit for a log line: everything up to the last "@" of its authority dropped,
+  // control characters shown as "?".
+  [[nodiscard]] static std::string ForLog(std::string_view text);
+};
+
+}  // namespace hotstart

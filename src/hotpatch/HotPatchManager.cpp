@@ -1,0 +1,221 @@
+// Construction, folders and addresses, the version text and the services for the game code.
+#include "hotpatch/HotPatchManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "foundation/AES.h"
+#include "foundation/CryptoSettings.h"
+#include "foundation/PathRules.h"
+#include "hotpatch/ABMD5.h"
+#include "hotpatch/DownloadAssetBundle.h"
+#include "hotpatch/HotAddress.h"
+#include "hotpatch/ServerInfo.h"
+#include "hotpatch/VerInfo.h"
+#include "platform/BuiltinResources.h"
+#include "platform/Component.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+#ifdef __ANDROID__
+#include <jni.h>
+#endif
+
+namespace hotstart {
+
+std::string HotPatchManager::hotUrl;
+
+namespace {
+
+constexpr const char* kNoVerInfo =
+    "HotPatchManager: the scene has no object \"VerInfo\" with its settings; the hot-resource address is empty";
+
+bool hotUrlInitialised = false;
+
+std::string PersistentPath() {
+  Engine* engine = Engine::Current();
+  return engine ? engine->App().persistentDataPath : std::string();
+}
+
+std::vector<std::string> SplitKeepEmpty(std::string_view text, char separator) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = text.find(separator, start);
+    pieces.emplace_back(text.substr(start, at - start));
+    if (at == std::string_view::npos) return pieces;
+    start = at + 1;
+  }
+}
+
+// The address and folder of the settings; nullopt without them.
+std::optional<std::string> ComposeHotUrl() {
+  VerInfo* info = VerInfo::Find();
+  if (!info) return std::nullopt;
+  HotPatchManager::hotResDir = info->hotResDir;
+  return info->hotResURL + info->hotResDir;
+}
+
+}  // namespace
+
+HotPatchManager::HotPatchManager() {
+  std::string persistent = PersistentPath();
+  m_UnPackPath = persistent + "/Origin";
+  m_DownLoadPath = persistent + "/DownLoad";
+  m_ServerXmlPath = persistent + "/ServerInfo.xml";
+  m_LocalXmlPath = persistent + "/LocalInfo.xml";
+  m_CdnPath = persistent + "/cdn.json";
+  EncrptyKey = CryptoSettings::BundlePassPhrase();
+  if (!hotUrlInitialised) {
+    hotUrlInitialised = true;
+    if (Engine* engine = Engine::Current()) hotUrl = engine->App().dataPath + "/../HotFix/";
+  }
+  if (auto url = ComposeHotUrl()) {
+    hotUrl = *url;
+    cdnUrl = *url;
+  } else {
+    Log::Error(kNoVerInfo);
+    hotUrl.clear();
+  }
+}
+
+HotPatchManager::~HotPatchManager() { SecureClear(EncrptyKey); }
+
+Component* HotPatchManager::Host() const { return m_Mono.Get(); }
+
+std::string HotPatchManager::ComputeABPath(const std::string& name) const {
+  auto it = m_HotFixDic.find(name);
+  if (it == m_HotFixDic.end() || !it->second) return {};
+  return m_DownLoadPath + "/" + name;
+}
+
+std::string HotPatchManager::ABStreamPath() {
+  Engine* engine = Engine::Current();
+  if (!engine) return "/AssetBundle/";
+  const Application& app = engine->App();
+  if (app.platform == RuntimePlatform::Android) return "jar:file://" + app.dataPath + "!/assets/AssetBundle/";
+  return app.streamingAssetsPath + "/AssetBundle/";
+}
+
+std::string HotPatchManager::ABLoadPath() const { return m_UnPackPath + "/"; }
+
+std::string HotPatchManager::HotResDir() {
+  VerInfo* info = VerInfo::Find();
+  if (!info) {
+    Log::Error(kNoVerInfo);
+    return {};
+  }
+  hotResDir = info->hotResDir;
+  return hotResDir;
+}
+
+std::string HotPatchManager::HotUrl() {
+  auto url = ComposeHotUrl();
+  if (!url) {
+    Log::Error(kNoVerInfo);
+    hotUrl.clear();
+    return {};
+  }
+  hotUrl = *url;
+  return hotUrl;
+}
+
+std::string HotPatchManager::SetHotUrl(const std::string& url) {
+  std::string address = hotResUrl;
+  if (std::size_t at = address.find("{0}"); at != std::string::npos) address.replace(at, 3, url);
+  VerInfo* info = VerInfo::Find();
+  if (!info) {
+    Log::Error("HotPatchManager: cannot make " + address + " the hot-resource address: no scene object \"VerInfo\"");
+    return address;
+  }
+  info->hotResURL = address;
+  hotUrl = address;
+  return address;
+}
+
+void HotPatchManager::ReadVersion() {
+  Engine* engine = Engine::Current();
+  std::optional<std::string> text = engine ? engine->Resources().LoadText("Version") : std::nullopt;
+  if (!text) {
+    Log::Error("未读到本地版本！");
+    return;
+  }
+  std::string firstLine = SplitKeepEmpty(*text, '\n').front();
+  std::vector<std::string> parts = SplitKeepEmpty(firstLine, ';');
+  if (parts.size() < 2) return;
+  std::vector<std::string> version = SplitKeepEmpty(parts[0], '|');
+  std::vector<std::string> pack = SplitKeepEmpty(parts[1], '|');
+  if (version.size() < 2 || pack.size() < 2) {
+    Log::Error("HotPatchManager: the first line of the version text has no label|value pairs; version unchanged");
+    return;
+  }
+  m_CurVersion = version[1];
+  m_CurPackName = pack[1];
+}
+
+std::optional<Bytes> HotPatchManager::AbData(const std::string& m_ABConfigABName) const {
+  if (!IsPlainSegment(m_ABConfigABName)) {
+    Log::Error("HotPatchManager.AbData: '" + HotAddress::ForLog(m_ABConfigABName) + "' is no plain bundle name");
+    return std::nullopt;
+  }
+  std::string lower = m_ABConfigABName;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string path = ComputeABPath(m_ABConfigABName);
+  if (path.empty()) path = ABLoadPath() + lower;
+  return AES::AESFileByteDecrypt(path, EncrptyKey);
+}
+
+std::string HotPatchManager::ServerVersion() const {
+  if (!m_ServerInfo || !m_GameVersion || m_GameVersion->Patches.empty() || m_ServerInfo->GameVersion.empty()) return {};
+  return m_ServerInfo->GameVersion.front().Version + "." + std::to_string(m_GameVersion->Patches.back().Version);
+}
+
+#ifdef __ANDROID__
+namespace {
+JavaVM* g_javaVm = nullptr;
+// The player class of the Android side; its static field holds the running activity.
+constexpr const char* kAndroidPlayerClass = "com/hotstart/player/HotstartPlayer";
+}  // namespace
+
+extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
+  g_javaVm = vm;
+  return JNI_VERSION_1_6;
+}
+
+void HotPatchManager::RuntimeExecAsync(const std::string& command) {
+  if (!g_javaVm) return;
+  JNIEnv* env = nullptr;
+  if (g_javaVm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK &&
+      g_javaVm->AttachCurrentThread(&env, nullptr) != JNI_OK)
+    return;
+  jclass player = env->FindClass(kAndroidPlayerClass);
+  if (!player) {
+    env->ExceptionClear();
+    return;
+  }
+  jfieldID field = env->GetStaticFieldID(player, "currentActivity", "Landroid/app/Activity;");
+  jobject activity = field ? env->GetStaticObjectField(player, field) : nullptr;
+  if (env->ExceptionCheck()) env->ExceptionClear();
+  if (activity) {
+    jclass activityClass = env->GetObjectClass(activity);
+    jmethodID method = env->GetStaticMethodID(activityClass, "RuntimeExecAsync", "(Landroid/app/Activity;Ljava/lang/String;)V");
+    if (method) {
+      jstring text = env->NewStringUTF(command.c_str());
+      env->CallStaticVoidMethod(activityClass, method, activity, text);
+      if (text) env->DeleteLocalRef(text);
+    }
+    if (env->ExceptionCheck()) env->ExceptionClear();
+    env->DeleteLocalRef(activityClass);
+    env->DeleteLocalRef(activity);
+  }
+  env->DeleteLocalRef(player);
+}
+#else
+void HotPatchManager::RuntimeExecAsync(const std::string& command) {
+  Log::Debug("HotPatchManager.RuntimeExecAsync: no Android runtime here; command of " + std::to_string(command.size()) +
+             " characters not sent");
+}
+#endif
+
+}  // namespace hotstart

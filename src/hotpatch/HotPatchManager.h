@@ -1,0 +1,220 @@
+#pragma once
+// The hot-update engine: copies the packed bundles to the copy folder on first run, picks the
+// fastest CDN host, reads the server information document, lists and downloads the patch
+// files with MD5 verification and bounded re-download rounds, and tells the bundle loader
+// where a downloaded bundle lies. One instance for the process (Singleton); every step
+// routine runs on the component handed to Init. Main thread only.
+//
+// Notifications are multicast `Event`s: `Add(handler)` gives an id for `Remove(id)`.
+//   ServerInfoError()      the server document could not be read; raised just before
+//                          CheckVersion's callback gets false.
+//   ItemError(names)       files still fail verification after the last round; `names` are
+//                          their names, each followed by ";".
+//   LoadOver()             every file of the download passed; raised after the callback.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Bytes.h"
+#include "foundation/Event.h"
+#include "foundation/Singleton.h"
+#include "hotpatch/ServerInfo.h"
+#include "platform/Object.h"
+#include "platform/Routine.h"
+
+namespace hotstart {
+
+class Component;
+class DownloadAssetBundle;
+class HttpRequest;
+struct ABMD5Base;
+
+// Records of the server document stay alive as long as something points at them.
+using PatchRef = std::shared_ptr<const Patch>;
+using PatchesRef = std::shared_ptr<const Patches>;
+using VersionInfoRef = std::shared_ptr<const VersionInfo>;
+using ServerInfoRef = std::shared_ptr<const ServerInfo>;
+
+class HotPatchManager : public Singleton<HotPatchManager> {
+ public:
+  using Action = std::function<void()>;
+  using HotCallBack = std::function<void(bool hot)>;
+
+  // Re-download rounds after the first one.
+  static constexpr int DOWNLOADCOUNT = 4;
+  // Limits of the documents and files it fetches.
+  static constexpr double kDocumentTimeoutSeconds = 30;
+  static constexpr double kProbeTimeoutSeconds = 10;
+  static constexpr double kCopyTimeoutSeconds = 30;
+  static constexpr double kPatchConnectSeconds = 30;
+  static constexpr double kPatchNoProgressSeconds = 30;
+  static constexpr std::int64_t kMaxCdnListBytes = 64 * 1024;
+  static constexpr std::int64_t kMaxServerInfoBytes = 16 * 1024 * 1024;
+
+  // Format of the hot-resource address made from a CDN host entry.
+  static inline std::string hotResUrl = "http://{0}";
+  // The settings' folder, as last read by HotResDir().
+  static inline std::string hotResDir = "/HotFix/";
+  // The hot-resource address and folder, as last made by HotUrl() or SetHotUrl(); until
+  // then the package data path + "/../HotFix/".
+  static std::string hotUrl;
+  // Host (and optional port) of the CDN-list endpoint "http://" + cdnHost + "/cdn.json".
+  static inline std::string cdnHost = "127.0.0.1";
+
+  // Reads the folders from the running engine's application and the address from the scene
+  // object "VerInfo". Without that object one error is logged and the address stays empty,
+  // so later requests fail as connection errors. Public so that tests can make fresh ones;
+  // the system uses Instance().
+  HotPatchManager();
+  ~HotPatchManager();
+  HotPatchManager(const HotPatchManager&) = delete;
+  HotPatchManager& operator=(const HotPatchManager&) = delete;
+
+  // --- notifications and state the hot-update window reads every frame
+  Event<> ServerInfoError;
+  Event<const std::string&> ItemError;
+  Event<> LoadOver;
+  // The finished items of the current download round, in order.
+  std::vector<PatchRef> m_AlreadyDownList;
+  // Set while the downloads and their re-download rounds run.
+  bool StartDownload = false;
+  // Set from StartUnackFile until the copy routine has run its callback.
+  bool StartUnPack = false;
+
+  [[nodiscard]] int LoadFileCount() const { return m_LoadFileCount; }
+  void SetLoadFileCount(int value) { m_LoadFileCount = value; }
+  // Kilobytes.
+  [[nodiscard]] float LoadSumSize() const { return m_LoadSumSize; }
+  void SetLoadSumSize(float value) { m_LoadSumSize = value; }
+  [[nodiscard]] float UnPackSumSize() const { return m_UnPackSumSize; }
+  void SetUnPackSumSize(float value) { m_UnPackSumSize = value; }
+  [[nodiscard]] float AlreadyUnPackSize() const { return m_AlreadyUnPackSize; }
+  void SetAlreadyUnPackSize(float value) { m_AlreadyUnPackSize = value; }
+
+  // --- folders and addresses
+  // m_DownLoadPath + "/" + name when the current patch set lists `name` (exact case), else "".
+  [[nodiscard]] std::string ComputeABPath(const std::string& name) const;
+  // The packed bundle folder as a file address, ending with "/".
+  [[nodiscard]] static std::string ABStreamPath();
+  // The settings' hot-resource folder; stored in hotResDir. "" (logged) without "VerInfo".
+  static std::string HotResDir();
+  // The settings' address followed by its folder; stored in hotUrl. "" (logged) without "VerInfo".
+  static std::string HotUrl();
+  // Makes "http://" + `url` the settings' address and hotUrl, and returns it.
+  static std::string SetHotUrl(const std::string& url);
+  // The game version of the version text; empty until read.
+  [[nodiscard]] const std::optional<std::string>& CurVersion() const { return m_CurVersion; }
+  [[nodiscard]] PatchesRef CurrentPatches() const { return m_CurrentPatches; }
+
+  // --- first-run copy
+  // Keeps `mono` as the host of every step routine and reads the packed MD5 list.
+  void Init(Component* mono);
+  // Lists the packed bundles whose copy is missing or differs; true when there is one.
+  bool ComputeUnPackFile();
+  // Copies the listed bundles one at a time on the host; `callBack` runs once at the end.
+  void StartUnackFile(Action callBack);
+  // AlreadyUnPackSize / UnPackSumSize (not finite while the sum is 0).
+  [[nodiscard]] float GetUnpackProgress() const;
+
+  // --- CDN choice
+  // Fetches the CDN list, probes each host in turn and makes the fastest the hot-resource
+  // address. `callBack` runs exactly once (at once without a host) unless the host stops.
+  void CheckCdn(Action callBack);
+  [[nodiscard]] Routine ReadCdnXml(Action callBack);
+  [[nodiscard]] Routine TestCdnDelay(std::vector<std::string> vss, Action callBack);
+  [[nodiscard]] Routine CoCdnTime(std::string url, bool last, Action callBack);
+
+  // --- version check
+  // Fetches and reads the server document and lists the files to download; `hotCallBack`
+  // runs exactly once with whether something must be downloaded (false at once without a
+  // host; after ServerInfoError when the document cannot be read).
+  void CheckVersion(HotCallBack hotCallBack = nullptr);
+
+  // --- download
+  // The routine of one round over `allPatch` (the version check's list when absent). The
+  // caller starts it; items and further rounds run on the host. Ends in `callBack` then
+  // LoadOver, or in ItemError after the last round.
+  [[nodiscard]] Routine StartDownLoadAB(Action callBack, std::optional<std::vector<PatchRef>> allPatch = std::nullopt);
+  // Kilobytes of the current round fetched so far.
+  [[nodiscard]] float GetLoadSize() const;
+  // GetLoadSize() / LoadSumSize().
+  [[nodiscard]] float GetProgress() const;
+
+  // --- services for the game code
+  // The decrypted bytes of a bundle from the download folder (when the current patch set
+  // lists it) or the copy folder; nullopt when missing or unreadable.
+  [[nodiscard]] std::optional<Bytes> AbData(const std::string& m_ABConfigABName) const;
+  // First game version of the server document + "." + the matched version's last patch-set
+  // number; "" before a successful check.
+  [[nodiscard]] std::string ServerVersion() const;
+  // Hands `command` to the Android activity; does nothing elsewhere.
+  static void RuntimeExecAsync(const std::string& command);
+
+ protected:
+  // persistent + "/Origin/".
+  [[nodiscard]] std::string ABLoadPath() const;
+
+ private:
+  friend class DownloadAssetBundle;
+
+  // version text
+  void ReadVersion();
+  // packed MD5 list and copy
+  void ReadMD5();
+  [[nodiscard]] Routine UnPackToPersistentDataPath(Action callBack);
+  // Writes one received packed file to the copy folder; false (logged) when it cannot.
+  [[nodiscard]] bool SaveCopy(const std::string& name, const HttpRequest& request);
+  // CDN
+  void DelayCallBack(const std::string& url, bool last, float time);
+  // version check
+  [[nodiscard]] Routine ReadXml(Action callBack);
+  void ReadServerBody(const std::string& body);
+  void CompleteCheck(const HotCallBack& hotCallBack);
+  [[nodiscard]] bool CheckLocalAndServerPatch();
+  void GetHotAB();
+  void ComputeDownload();
+  void AddDownLoadList(const PatchRef& patch);
+  void ReplaceLocalInfo();
+  // download
+  void VerifyMD5(const std::vector<std::shared_ptr<DownloadAssetBundle>>& downLoadAssets, Action callBack);
+  [[nodiscard]] PatchRef FindPatchByGamePath(const std::string& name) const;
+  // The routine host while it is alive, else nullptr.
+  [[nodiscard]] Component* Host() const;
+
+  Handle<Component> m_Mono;
+  std::string m_UnPackPath;
+  std::string m_DownLoadPath;
+  std::optional<std::string> m_CurVersion;
+  std::optional<std::string> m_CurPackName;
+  std::string m_ServerXmlPath;
+  std::string m_LocalXmlPath;
+  std::string m_CdnPath;
+  ServerInfoRef m_ServerInfo;
+  ServerInfoRef m_LocalInfo;
+  VersionInfoRef m_GameVersion;
+  PatchesRef m_CurrentPatches;
+  std::map<std::string, PatchRef> m_HotFixDic;
+  std::vector<PatchRef> m_DownLoadList;
+  std::map<std::string, PatchRef> m_DownLoadDic;
+  std::map<std::string, std::string> m_DownLoadMD5Dic;
+  std::vector<std::string> m_UnPackedList;
+  // Packed records in the order they were added, and their index by name.
+  std::vector<std::shared_ptr<const ABMD5Base>> m_PackedOrder;
+  std::map<std::string, std::shared_ptr<const ABMD5Base>> m_PackedMd5;
+  int m_TryDownCount = 0;
+  std::shared_ptr<DownloadAssetBundle> m_CurDownload;
+  int m_LoadFileCount = 0;
+  float m_LoadSumSize = 0;
+  float m_UnPackSumSize = 0;
+  float m_AlreadyUnPackSize = 0;
+  std::string EncrptyKey;
+  float lastDelay = 0;
+  std::string cdnUrl;
+};
+
+}  // namespace hotstart

@@ -1,0 +1,134 @@
+// The CDN choice: the CDN list fetch and save, then one timed HEAD probe per listed host,
+// strictly one after another; the fastest answering host becomes the hot-resource address.
+#include <charconv>
+#include <exception>
+#include <span>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/FileTool.h"
+#include "hotpatch/HotAddress.h"
+#include "hotpatch/HotPatchManager.h"
+#include "platform/Component.h"
+#include "platform/Engine.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+
+namespace hotstart {
+namespace {
+
+// Shortest text that reads back as the same single-precision number.
+std::string FormatSeconds(float seconds) {
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+// The host entries of a CDN list body; throws for a body that is no CDN list. Entries that
+// could carry a request elsewhere than to a host are logged and left out.
+std::vector<std::string> ParseCdnList(std::string_view body) {
+  nlohmann::json root = nlohmann::json::parse(body);
+  const nlohmann::json& web = root.at("web");
+  if (web.is_null()) throw std::runtime_error("\"web\" is null");
+  std::vector<std::string> hosts;
+  if (!web.is_array()) return hosts;
+  for (std::size_t i = 0; i < web.size(); ++i) {
+    std::string entry = web[i].get<std::string>();
+    if (HotAddress::IsCdnHostEntry(entry)) {
+      hosts.push_back(std::move(entry));
+    } else {
+      Log::Warning("HotPatchManager: CDN list entry " + std::to_string(i) + " ('" + HotAddress::ForLog(entry) +
+                   "') is no host[:port][/path]; skipped");
+    }
+  }
+  return hosts;
+}
+
+}  // namespace
+
+void HotPatchManager::CheckCdn(Action callBack) {
+  Component* host = Host();
+  if (!host) {
+    if (callBack) callBack();
+    return;
+  }
+  host->StartRoutine(ReadCdnXml(std::move(callBack)));
+}
+
+Routine HotPatchManager::ReadCdnXml(Action callBack) {
+  HttpOptions options;
+  options.timeoutSeconds = kDocumentTimeoutSeconds;
+  options.maxBodyBytes = kMaxCdnListBytes;
+  std::shared_ptr<HttpRequest> request = Engine::Current()->Http().Get("http://" + cdnHost + "/cdn.json", options);
+  co_await request;
+  if (request->IsConnectionError()) {
+    Log::Info("Download Error" + request->Error());
+    if (callBack) callBack();
+    co_return;
+  }
+  std::optional<std::vector<std::string>> hosts;
+  try {
+    const std::string& body = request->Bytes();
+    std::string saveError = FileTool::ReplaceFile(
+        m_CdnPath, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+    if (saveError.empty()) {
+      hosts = ParseCdnList(request->Text());
+    } else {
+      Log::Error("HotPatchManager: cannot save the CDN list: " + saveError);
+    }
+  } catch (const std::exception&) {
+    hosts.reset();  // no CDN list: nothing to probe
+  }
+  Component* host = Host();
+  if (hosts && host) {
+    host->StartRoutine(TestCdnDelay(std::move(*hosts), std::move(callBack)));
+  } else if (callBack) {
+    callBack();
+  }
+}
+
+Routine HotPatchManager::TestCdnDelay(std::vector<std::string> vss, Action callBack) {
+  co_await NextFrame{};
+  if (vss.empty()) {
+    if (callBack) callBack();
+    co_return;
+  }
+  for (std::size_t i = 0; i < vss.size(); ++i) {
+    bool last = i + 1 == vss.size();
+    Component* host = Host();
+    if (!host) co_return;
+    co_await host->StartRoutine(CoCdnTime(vss[i], last, callBack));
+  }
+}
+
+Routine HotPatchManager::CoCdnTime(std::string url, bool last, Action callBack) {
+  Engine& engine = *Engine::Current();
+  float time = -1;
+  if (HotAddress::IsCdnHostEntry(url)) {
+    HttpOptions options;
+    options.timeoutSeconds = kProbeTimeoutSeconds;
+    std::shared_ptr<HttpRequest> request = engine.Http().Head("http://" + url, options);
+    double start = engine.RealtimeSinceStartup();
+    co_await request;
+    if (request->IsConnectionError()) {
+      Log::Info("Download Error" + request->Error());
+    } else {
+      time = static_cast<float>(engine.RealtimeSinceStartup() - start);
+    }
+  } else {
+    Log::Info("Download Error" + std::string("'") + HotAddress::ForLog(url) + "' is no host[:port][/path]");
+  }
+  Log::Info("url=" + HotAddress::ForLog(url) + ",detime=" + FormatSeconds(time));
+  if (time > 0 && (lastDelay == 0 || time < lastDelay)) {
+    lastDelay = time;
+    cdnUrl = url;
+    SetHotUrl(url);
+  }
+  if (last && callBack) callBack();
+}
+
+void HotPatchManager::DelayCallBack(const std::string& url, bool /*last*/, float time) {
+  Log::Info("url=" + HotAddress::ForLog(url) + ",time=" + FormatSeconds(time));
+}
+
+}  // namespace hotstart

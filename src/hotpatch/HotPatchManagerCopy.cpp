@@ -1,0 +1,144 @@
+// The packed MD5 list and the first-run copy of the packed bundles to the copy folder.
+#include <exception>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+#include "foundation/FileTool.h"
+#include "foundation/MD5Manager.h"
+#include "foundation/PathRules.h"
+#include "hotpatch/ABMD5.h"
+#include "hotpatch/HotAddress.h"
+#include "hotpatch/HotPatchManager.h"
+#include "platform/BuiltinResources.h"
+#include "platform/Component.h"
+#include "platform/Engine.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+
+namespace hotstart {
+namespace {
+
+std::span<const std::uint8_t> AsBytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+void HotPatchManager::Init(Component* mono) {
+  m_Mono = mono;
+  ReadMD5();
+}
+
+void HotPatchManager::ReadMD5() {
+  m_PackedMd5.clear();
+  m_PackedOrder.clear();
+  Engine* engine = Engine::Current();
+  std::optional<std::string> bytes = engine ? engine->Resources().LoadBytes("ABMD5") : std::nullopt;
+  if (!bytes) {
+    Log::Error("未读取到本地MD5");
+    return;
+  }
+  Result<ABMD5> list = ReadABMD5(AsBytes(*bytes));
+  if (!list) {
+    Log::Error("HotPatchManager: the packed MD5 list \"ABMD5\" cannot be read: " + list.Error());
+    return;
+  }
+  for (ABMD5Base& record : list->ABMD5List) {
+    if (!IsPlainSegment(record.Name)) {
+      Log::Error("HotPatchManager: packed MD5 list entry '" + HotAddress::ForLog(record.Name) +
+                 "' is no plain file name; skipped");
+      continue;
+    }
+    if (m_PackedMd5.contains(record.Name)) {
+      Log::Info("Error:ReadMD5 in ABMD5List has same key=" + record.Name);
+      continue;
+    }
+    auto kept = std::make_shared<const ABMD5Base>(std::move(record));
+    m_PackedMd5.emplace(kept->Name, kept);
+    m_PackedOrder.push_back(kept);
+  }
+}
+
+bool HotPatchManager::ComputeUnPackFile() {
+  std::error_code ec;
+  std::filesystem::create_directories(m_UnPackPath, ec);
+  if (ec) Log::Error("HotPatchManager: cannot create the copy folder " + m_UnPackPath + ": " + ec.message());
+  m_UnPackedList.clear();
+  for (const auto& record : m_PackedOrder) {
+    std::string copy = m_UnPackPath + "/" + record->Name;
+    if (std::filesystem::exists(copy, ec)) {
+      std::optional<std::string> md5 = MD5Manager::Instance().BuildFileMd5(copy);
+      if (md5 && *md5 == record->MD5) continue;
+    }
+    m_UnPackedList.push_back(record->Name);
+  }
+  for (const std::string& name : m_UnPackedList) m_UnPackSumSize += m_PackedMd5.at(name)->Size;
+  return !m_UnPackedList.empty();
+}
+
+void HotPatchManager::StartUnackFile(Action callBack) {
+  StartUnPack = true;
+  Component* host = Host();
+  if (!host) {
+    // Without a host the copy cannot run; end it as the routine would, with nothing copied.
+    Log::Error("HotPatchManager.StartUnackFile: no host component; call Init first. Nothing copied");
+    if (callBack) callBack();
+    StartUnPack = false;
+    return;
+  }
+  host->StartRoutine(UnPackToPersistentDataPath(std::move(callBack)));
+}
+
+float HotPatchManager::GetUnpackProgress() const { return m_AlreadyUnPackSize / m_UnPackSumSize; }
+
+Routine HotPatchManager::UnPackToPersistentDataPath(Action callBack) {
+  const std::vector<std::string> names = m_UnPackedList;
+  for (const std::string& name : names) {
+    std::shared_ptr<HttpRequest> request;
+    try {
+      std::string source = ABStreamPath() + (name.find(".scene") != std::string::npos ? "AbScene/" : "") + name;
+      HttpOptions options;
+      options.timeoutSeconds = kCopyTimeoutSeconds;
+      request = Engine::Current()->Http().Get(source, options);
+    } catch (const std::exception& e) {
+      Log::Error("UnPack Error" + std::string(e.what()) + " fileName=" + name);
+    }
+    if (request) co_await request;
+    if (request && request->IsDone()) {
+      try {
+        (void)SaveCopy(name, *request);
+      } catch (const std::exception& e) {
+        Log::Error("UnPack Error" + std::string(e.what()) + " fileName=" + name);
+      }
+    }
+    if (auto it = m_PackedMd5.find(name); it != m_PackedMd5.end()) m_AlreadyUnPackSize += it->second->Size;
+    if (request) request->Dispose();
+  }
+  if (callBack) callBack();
+  StartUnPack = false;
+}
+
+bool HotPatchManager::SaveCopy(const std::string& name, const HttpRequest& request) {
+  if (request.IsConnectionError()) {
+    Log::Info("UnPack Error" + request.Error());
+    return false;
+  }
+  if (!request.Succeeded()) {
+    Log::Info("UnPack Error" + std::string(" status ") + std::to_string(request.ResponseCode()) + " for " +
+              HotAddress::ForLog(request.Url()) + "; the earlier copy stays");
+    return false;
+  }
+  if (request.Bytes().empty()) {
+    Log::Info("UnPack Error is null fileName=" + name);
+    return false;
+  }
+  std::string error = FileTool::ReplaceFile(m_UnPackPath + "/" + name, AsBytes(request.Bytes()));
+  if (!error.empty()) {
+    Log::Error("UnPack Error" + error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace hotstart

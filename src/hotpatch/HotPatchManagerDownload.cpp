@@ -1,0 +1,104 @@
+// Downloads of the listed patch files, one at a time, with MD5 verification and up to
+// DOWNLOADCOUNT further rounds for the files that failed.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "hotpatch/DownloadAssetBundle.h"
+#include "hotpatch/HotAddress.h"
+#include "hotpatch/HotPatchManager.h"
+#include "hotpatch/ServerInfo.h"
+#include "platform/Component.h"
+#include "platform/Log.h"
+
+namespace hotstart {
+namespace {
+
+std::string FormatText(std::string format, const std::string& value) {
+  if (std::size_t at = format.find("{0}"); at != std::string::npos) format.replace(at, 3, value);
+  return format;
+}
+
+}  // namespace
+
+Routine HotPatchManager::StartDownLoadAB(Action callBack, std::optional<std::vector<PatchRef>> allPatch) {
+  m_AlreadyDownList.clear();
+  StartDownload = true;
+  const std::vector<PatchRef> patches = allPatch ? std::move(*allPatch) : m_DownLoadList;
+  std::error_code ec;
+  std::filesystem::create_directories(m_DownLoadPath, ec);
+  if (ec) Log::Error("HotPatchManager: cannot create the download folder " + m_DownLoadPath + ": " + ec.message());
+  Log::Info("m_DownLoadPath=" + m_DownLoadPath);
+
+  std::vector<std::shared_ptr<DownloadAssetBundle>> items;
+  for (const PatchRef& patch : patches) {
+    if (!patch) continue;
+    std::string prefix = HotUrl();
+    std::optional<std::string> url = HotAddress::Join(prefix, patch->Url);
+    if (!url)
+      Log::Error("HotPatchManager: the address of patch file '" + HotAddress::ForLog(patch->Name) +
+                 "' does not stay on the hot-resource server " + HotAddress::ForLog(prefix) + "; not fetched");
+    items.push_back(std::make_shared<DownloadAssetBundle>(url.value_or(""), m_DownLoadPath, patch));
+  }
+
+  for (const auto& item : items) {
+    m_CurDownload = item;
+    if (Component* host = Host()) {
+      co_await host->StartRoutine(item->Download());
+    } else {
+      Log::Error("HotPatchManager: no host component for the download of '" + item->GetPatch()->Name + "'; call Init first");
+    }
+    m_AlreadyDownList.push_back(item->GetPatch());
+    item->Destory();
+  }
+  VerifyMD5(items, std::move(callBack));
+}
+
+void HotPatchManager::VerifyMD5(const std::vector<std::shared_ptr<DownloadAssetBundle>>& downLoadAssets, Action callBack) {
+  std::vector<PatchRef> failed;
+  for (const auto& item : downLoadAssets) {
+    if (item->Verified()) continue;
+    Log::Info(FormatText("此文件{0}MD5校验失败，即将重新下载", item->GetPatch()->Name));
+    failed.push_back(item->GetPatch());
+  }
+  if (failed.empty()) {
+    m_DownLoadMD5Dic.clear();
+    StartDownload = false;
+    if (callBack) callBack();
+    LoadOver.Raise();
+    return;
+  }
+  Component* host = Host();
+  if (m_TryDownCount >= DOWNLOADCOUNT || !host) {
+    StartDownload = false;
+    std::string names;
+    for (const PatchRef& patch : failed) names += patch->Name + ";";
+    Log::Error("资源重复下载4次MD5校验都失败，请检查资源" + names);
+    ItemError.Raise(names);
+    return;
+  }
+  ++m_TryDownCount;
+  m_DownLoadMD5Dic.clear();
+  for (const PatchRef& patch : failed) m_DownLoadMD5Dic[patch->Name] = patch->MD5;
+  host->StartRoutine(StartDownLoadAB(std::move(callBack), std::move(failed)));
+}
+
+PatchRef HotPatchManager::FindPatchByGamePath(const std::string& name) const {
+  auto it = m_DownLoadDic.find(name);
+  return it == m_DownLoadDic.end() ? nullptr : it->second;
+}
+
+float HotPatchManager::GetLoadSize() const {
+  float size = 0;
+  for (const PatchRef& patch : m_AlreadyDownList) size += patch->Size;
+  if (m_CurDownload) {
+    const PatchRef& patch = m_CurDownload->GetPatch();
+    if (patch && std::find(m_AlreadyDownList.begin(), m_AlreadyDownList.end(), patch) == m_AlreadyDownList.end())
+      size += m_CurDownload->GetProcess() * patch->Size;
+  }
+  return size;
+}
+
+float HotPatchManager::GetProgress() const { return GetLoadSize() / m_LoadSumSize; }
+
+}  // namespace hotstart

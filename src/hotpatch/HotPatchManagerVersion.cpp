@@ -1,0 +1,203 @@
+// The version check: fetch and read the server document, match the local game version,
+// index the current patch set, replace the local copy and list what must be downloaded.
+#include <exception>
+#include <filesystem>
+#include <set>
+#include <span>
+#include <system_error>
+
+#include "foundation/BinarySerializeOpt.h"
+#include "foundation/FileTool.h"
+#include "foundation/MD5Manager.h"
+#include "foundation/PathRules.h"
+#include "hotpatch/HotAddress.h"
+#include "hotpatch/HotPatchManager.h"
+#include "hotpatch/ServerInfo.h"
+#include "platform/Component.h"
+#include "platform/Engine.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+
+namespace hotstart {
+namespace {
+
+// Why the current patch set of `version` cannot be used; "" when every entry is sound.
+std::string CheckCurrentPatchSet(const VersionInfo& version) {
+  if (version.Patches.empty()) return {};
+  std::set<std::string> names;
+  const std::vector<Patch>& files = version.Patches.back().Files;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Patch& file = files[i];
+    std::string where = "file " + std::to_string(i + 1) + " of game version '" + HotAddress::ForLog(version.Version) + "'";
+    if (file.Name.empty()) return where + " has no Name";
+    if (!IsPlainSegment(file.Name)) return where + " has the Name '" + HotAddress::ForLog(file.Name) + "', no plain file name";
+    where += " ('" + file.Name + "')";
+    if (!names.insert(file.Name).second) return where + " repeats its Name";
+    if (file.Url.empty()) return where + " has no Url";
+    if (!HotAddress::IsResourceUrl(file.Url)) return where + " has an Url that leaves the hot-resource server";
+    if (file.Platform.empty()) return where + " has no Platform";
+    if (file.MD5.empty()) return where + " has no MD5";
+  }
+  return {};
+}
+
+// Whether a file with these platform tags is listed on `platform`, tested in the order
+// Windows desktop, Android, iPhone, WebGL (the editor takes part in all four).
+bool ListedOn(RuntimePlatform platform, const std::string& tags) {
+  bool editor = platform == RuntimePlatform::WindowsEditor;
+  auto has = [&tags](const char* tag) { return tags.find(tag) != std::string::npos; };
+  if ((editor || platform == RuntimePlatform::WindowsPlayer) && has("StandaloneWindows64")) return true;
+  if ((editor || platform == RuntimePlatform::Android) && has("Android")) return true;
+  if ((editor || platform == RuntimePlatform::IPhonePlayer) && (has("IOS") || has("iOS"))) return true;
+  if ((editor || platform == RuntimePlatform::WebGL) && has("WebGL")) return true;
+  return false;
+}
+
+}  // namespace
+
+void HotPatchManager::CheckVersion(HotCallBack hotCallBack) {
+  Component* host = Host();
+  if (!host) {
+    if (hotCallBack) hotCallBack(false);
+    return;
+  }
+  m_TryDownCount = 0;
+  m_HotFixDic.clear();
+  ReadVersion();
+  host->StartRoutine(ReadXml([this, hotCallBack = std::move(hotCallBack)] { CompleteCheck(hotCallBack); }));
+}
+
+Routine HotPatchManager::ReadXml(Action callBack) {
+  std::string xmlUrl = HotUrl() + "ServerInfo.xml";
+  Log::Info("xmlUrl=" + HotAddress::ForLog(xmlUrl));
+  HttpOptions options;
+  options.timeoutSeconds = kDocumentTimeoutSeconds;
+  options.maxBodyBytes = kMaxServerInfoBytes;
+  std::shared_ptr<HttpRequest> request = Engine::Current()->Http().Get(xmlUrl, options);
+  co_await request;
+  if (request->IsConnectionError()) {
+    Log::Info("Download Error" + request->Error());
+  } else {
+    ReadServerBody(request->Bytes());
+  }
+  request->Dispose();
+  if (callBack) callBack();
+}
+
+void HotPatchManager::ReadServerBody(const std::string& body) {
+  try {
+    std::string saveError =
+        FileTool::ReplaceFile(m_ServerXmlPath, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+    std::error_code ec;
+    if (!saveError.empty() || !std::filesystem::exists(m_ServerXmlPath, ec)) {
+      if (!saveError.empty()) Log::Error("HotPatchManager: " + saveError);
+      Log::Error("热更配置读取错误！");
+      return;
+    }
+    std::optional<ServerInfo> info = BinarySerializeOpt::XmlDeserialize<ServerInfo>(m_ServerXmlPath);
+    if (!info) {
+      m_ServerInfo.reset();
+      return;
+    }
+    m_ServerInfo = std::make_shared<const ServerInfo>(std::move(*info));
+    Log::Info("Download ServerInfo.xml success");
+  } catch (const std::exception& e) {
+    m_ServerInfo.reset();
+    Log::Error("热更配置读取错误 00！");
+    Log::Debug("HotPatchManager: reading the server document failed: " + std::string(e.what()));
+  }
+}
+
+void HotPatchManager::CompleteCheck(const HotCallBack& hotCallBack) {
+  if (m_ServerInfo) {
+    for (std::size_t i = 0; i < m_ServerInfo->GameVersion.size(); ++i) {
+      const VersionInfo& version = m_ServerInfo->GameVersion[i];
+      if (!m_CurVersion || version.Version != *m_CurVersion) continue;
+      if (std::string fault = CheckCurrentPatchSet(version); !fault.empty()) {
+        Log::Error("HotPatchManager: the server document cannot be used: " + fault);
+        m_ServerInfo.reset();
+      } else {
+        m_GameVersion = VersionInfoRef(m_ServerInfo, &version);
+      }
+      break;
+    }
+  }
+  if (!m_ServerInfo) {
+    ServerInfoError.Raise();
+    if (hotCallBack) hotCallBack(false);
+    return;
+  }
+  Log::Info("m_GameVersion=" + (m_GameVersion ? m_GameVersion->Version : std::string("0")));
+  GetHotAB();
+  bool replace = CheckLocalAndServerPatch();
+  ComputeDownload();
+  std::error_code ec;
+  if (replace && std::filesystem::exists(m_ServerXmlPath, ec)) ReplaceLocalInfo();
+  m_LoadFileCount = static_cast<int>(m_DownLoadList.size());
+  m_LoadSumSize = 0;
+  for (const PatchRef& patch : m_DownLoadList) m_LoadSumSize += patch->Size;
+  if (hotCallBack) hotCallBack(!m_DownLoadList.empty());
+}
+
+void HotPatchManager::ReplaceLocalInfo() {
+  // One rename replaces the local copy whole: a reader sees the old or the new document.
+  std::error_code ec;
+  std::filesystem::rename(m_ServerXmlPath, m_LocalXmlPath, ec);
+  if (ec) Log::Error("HotPatchManager: cannot make " + m_ServerXmlPath + " the local copy " + m_LocalXmlPath + ": " + ec.message());
+}
+
+void HotPatchManager::GetHotAB() {
+  if (!m_GameVersion || m_GameVersion->Patches.empty()) return;
+  const Patches& current = m_GameVersion->Patches.back();
+  for (const Patch& file : current.Files) m_HotFixDic.emplace(file.Name, PatchRef(m_GameVersion, &file));
+}
+
+bool HotPatchManager::CheckLocalAndServerPatch() {
+  std::error_code ec;
+  if (!std::filesystem::exists(m_LocalXmlPath, ec)) return true;
+  std::optional<ServerInfo> local = BinarySerializeOpt::XmlDeserialize<ServerInfo>(m_LocalXmlPath);
+  if (!local) {
+    m_LocalInfo.reset();
+    Log::Info("Download m_LocalInfo.xml error");
+    return true;
+  }
+  m_LocalInfo = std::make_shared<const ServerInfo>(std::move(*local));
+  Log::Info("Download m_LocalInfo.xml success");
+  for (const VersionInfo& version : m_LocalInfo->GameVersion) {
+    if (!m_CurVersion || version.Version != *m_CurVersion) continue;
+    Log::Info("localGameVesion=" + version.Version);
+    if (version.Patches.empty()) return true;
+    if (!m_GameVersion || m_GameVersion->Patches.empty()) return false;
+    return version.Patches.back().Version != m_GameVersion->Patches.back().Version;
+  }
+  Log::Info("localGameVesion=0");
+  return true;
+}
+
+void HotPatchManager::ComputeDownload() {
+  m_DownLoadList.clear();
+  m_DownLoadDic.clear();
+  m_DownLoadMD5Dic.clear();
+  if (m_GameVersion && !m_GameVersion->Patches.empty()) {
+    m_CurrentPatches = PatchesRef(m_GameVersion, &m_GameVersion->Patches.back());
+    Engine* engine = Engine::Current();
+    RuntimePlatform platform = engine ? engine->App().platform : RuntimePlatform::Other;
+    for (const Patch& file : m_CurrentPatches->Files)
+      if (ListedOn(platform, file.Platform)) AddDownLoadList(PatchRef(m_CurrentPatches, &file));
+  }
+  Log::Info("m_DownLoadList count=" + std::to_string(m_DownLoadList.size()));
+}
+
+void HotPatchManager::AddDownLoadList(const PatchRef& patch) {
+  std::string path = m_DownLoadPath + "/" + patch->Name;
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    std::optional<std::string> md5 = MD5Manager::Instance().BuildFileMd5(path);
+    if (md5 && *md5 == patch->MD5) return;
+  }
+  m_DownLoadList.push_back(patch);
+  m_DownLoadDic[patch->Name] = patch;
+  m_DownLoadMD5Dic[patch->Name] = patch->MD5;
+}
+
+}  // namespace hotstart

@@ -1,0 +1,10 @@
+#include "resources/AssetBundleItem.h"
+
+namespace hotstart {
+
+void AssetBundleItem::Rest() {
+  assetBundle.reset();
+  RefCount = 0;
+}
+
+}  // namespace hotstart

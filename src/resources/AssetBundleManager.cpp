@@ -1,0 +1,229 @@
+#include "resources/AssetBundleManager.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "foundation/AES.h"
+#include "foundation/Crc32.h"
+#include "foundation/CryptoSettings.h"
+#include "foundation/PathRules.h"
+#include "hotpatch/HotPatchManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "resources/AssetBundleConfig.h"
+#include "resources/ObjectManager.h"
+
+namespace hotstart {
+namespace {
+
+const Application& App() {
+  static const Application defaults;
+  Engine* engine = Engine::Current();
+  return engine ? engine->App() : defaults;
+}
+
+std::string ToLower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
+  return text;
+}
+
+// A name from a downloaded document, safe to put into a log line.
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+}  // namespace
+
+AssetBundleManager::AssetBundleManager()
+    : m_AssetBundleItemPool(ObjectManager::Instance().GetOrCreatClassPool<AssetBundleItem>(500)),
+      EncrptyKey(CryptoSettings::BundlePassPhrase()) {}
+
+AssetBundleManager::~AssetBundleManager() {
+  for (auto& [key, record] : m_AssetBundleItemDic) {
+    record->Rest();
+    m_AssetBundleItemPool.Recycle(record);
+  }
+  SecureClear(EncrptyKey);
+}
+
+std::string AssetBundleManager::ABLoadPath() { return App().persistentDataPath + "/Origin/"; }
+
+std::string AssetBundleManager::ABStreamPath() {
+  const Application& app = App();
+  if (app.platform == RuntimePlatform::Android) return "jar:file://" + app.dataPath + "!/assets/AssetBundle/";
+  return app.streamingAssetsPath + "/AssetBundle/";
+}
+
+// --- configuration
+
+bool AssetBundleManager::LoadAssetBundleConfig(bool IsLoadNetBaseAssect) {
+  if (m_ConfigLoaded && !IsLoadNetBaseAssect) return true;
+  init = true;
+  m_ConfigLoaded = false;
+  m_ResouceItemDic.clear();
+  m_ResouceItemOrder.clear();
+
+  const std::string path = ConfigPath();
+  auto text = ReadConfigText(path);
+  if (!text) return false;
+  auto config = ReadAssetBundleConfig(*text);
+  if (!config) {
+    Log::Error("cannot read the bundle configuration at " + path + ": " + config.Error());
+    return false;
+  }
+  FillTable(config.Value());
+  Log::Info("LoadAssetBundleConfig finish");
+  m_ConfigLoaded = true;
+  return true;
+}
+
+std::string AssetBundleManager::ConfigPath() const {
+  std::string path = HotPatchManager::Instance().ComputeABPath(m_ABConfigABName);
+  if (path.empty()) path = ABLoadPath() + ToLower(m_ABConfigABName);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    path = ABStreamPath() + ToLower(m_ABConfigABName);
+    Log::Info("configPath 11=" + path);
+  }
+  return path;
+}
+
+std::optional<Bytes> AssetBundleManager::ReadConfigText(const std::string& path) const {
+  auto bytes = AES::AESFileByteDecrypt(path, EncrptyKey);
+  if (!bytes) {
+    Log::Warning("AssetBundleConfig is no exist!");
+    return std::nullopt;
+  }
+  auto bundle = AssetBundle::LoadFromMemory(*bytes, m_ABConfigABName);
+  Handle<TextAsset> text = bundle ? bundle->LoadAsset<TextAsset>(m_ABConfigABName) : Handle<TextAsset>{};
+  if (!text) {
+    if (bundle) bundle->Unload(true);
+    Log::Error("AssetBundleConfig is no exist!");
+    return std::nullopt;
+  }
+  Bytes content = text->GetBytes();
+  // Read once: a forced reload must not find the earlier configuration bundle still loaded.
+  bundle->Unload(true);
+  return content;
+}
+
+void AssetBundleManager::FillTable(const AssetBundleConfig& config) {
+  m_ResouceItemDic.reserve(config.ABList.size());
+  m_ResouceItemOrder.reserve(config.ABList.size());
+  for (const ABBase& entry : config.ABList) {
+    auto item = std::make_shared<ResouceItem>();
+    item->m_Crc = entry.Crc;
+    item->m_AssetName = entry.AssetName;
+    item->m_ABName = entry.ABName;
+    item->m_DependAssetBundle = entry.ABDependce;
+    auto [it, added] = m_ResouceItemDic.try_emplace(entry.Crc, item);
+    if (!added) {
+      Log::Error("重复的Crc 资源名:" + item->m_AssetName + " ab包名：" + item->m_ABName);
+      continue;
+    }
+    m_ResouceItemOrder.push_back(std::move(item));
+    if (!IsPlainSegment(entry.ABName))
+      Log::Warning("bundle configuration entry '" + Printable(entry.AssetName) + "' names the bundle '" +
+                   Printable(entry.ABName) + "', which is no plain file name; it loads as a missing bundle");
+    for (const auto& dependency : entry.ABDependce)
+      if (!IsPlainSegment(dependency))
+        Log::Warning("bundle configuration entry '" + Printable(entry.AssetName) + "' depends on the bundle '" +
+                     Printable(dependency) + "', which is no plain file name; it loads as a missing bundle");
+  }
+}
+
+// --- look-ups
+
+std::shared_ptr<ResouceItem> AssetBundleManager::FindResourceItme(std::uint32_t crc) const {
+  auto it = m_ResouceItemDic.find(crc);
+  return it == m_ResouceItemDic.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<ResouceItem> AssetBundleManager::FindResourceItme(const std::string& assetName) const {
+  for (const auto& item : m_ResouceItemOrder)
+    if (AssetBundleFormat::StripExtension(item->m_AssetName) == assetName) return item;
+  return nullptr;
+}
+
+// --- bundles
+
+std::shared_ptr<ResouceItem> AssetBundleManager::LoadResouceAssetBundle(std::uint32_t crc) {
+  auto item = FindResourceItme(crc);
+  if (!item) {
+    Log::Error("LoadResourceAssetBundle error: can not find crc " + std::to_string(crc) + " in AssetBundleConfig");
+    return nullptr;
+  }
+  item->m_AssetBundle = LoadAssetBundle(item->m_ABName);
+  // Without its bundle the item is of no use; counting its dependencies would pin them.
+  if (!item->m_AssetBundle) return item;
+  for (const auto& dependency : item->m_DependAssetBundle) (void)LoadAssetBundle(dependency);
+  return item;
+}
+
+std::shared_ptr<ResouceItem> AssetBundleManager::LoadResouceAssetBundle(const std::string& assetname) {
+  auto item = FindResourceItme(assetname);
+  if (!item) return nullptr;
+  item->m_AssetBundle = LoadAssetBundle(item->m_ABName);
+  if (!item->m_AssetBundle) return nullptr;
+  for (const auto& dependency : item->m_DependAssetBundle) (void)LoadAssetBundle(dependency);
+  return item;
+}
+
+Handle<AssetBundle> AssetBundleManager::LoadAssetBundle(const std::string& name) {
+  if (!IsPlainSegment(name)) {
+    Log::Warning(" Load AssetBundle Error:" + Printable(name) + " (no plain file name)");
+    return {};
+  }
+  const std::uint32_t key = Crc32::GetCrc32(name);
+  if (auto it = m_AssetBundleItemDic.find(key); it != m_AssetBundleItemDic.end()) {
+    ++it->second->RefCount;
+    return Handle<AssetBundle>(it->second->assetBundle);
+  }
+  std::string path = HotPatchManager::Instance().ComputeABPath(name);
+  if (path.empty()) path = ABLoadPath() + ToLower(name);
+  auto bundle = ReadBundle(name, path);
+  if (!bundle) {
+    Log::Warning(" Load AssetBundle Error:" + path);
+    return {};
+  }
+  AssetBundleItem* record = m_AssetBundleItemPool.Spawn(true);
+  record->assetBundle = std::move(bundle);
+  ++record->RefCount;
+  m_AssetBundleItemDic.emplace(key, record);
+  return Handle<AssetBundle>(record->assetBundle);
+}
+
+std::shared_ptr<AssetBundle> AssetBundleManager::ReadBundle(const std::string& name, const std::string& path) const {
+  auto bytes = AES::AESFileByteDecrypt(path, EncrptyKey);
+  if (!bytes) return nullptr;
+  auto bundle = AssetBundle::TryLoadFromMemory(*bytes, name);
+  if (!bundle) {
+    Log::Warning("cannot read bundle '" + name + "' at " + path + ": " + bundle.Error());
+    return nullptr;
+  }
+  return std::move(bundle.Value());
+}
+
+void AssetBundleManager::ReleaseAsset(const ResouceItem* item) {
+  if (!item) return;
+  for (const auto& dependency : item->m_DependAssetBundle) UnLoadAssetBundle(dependency);
+  UnLoadAssetBundle(item->m_ABName);
+}
+
+void AssetBundleManager::UnLoadAssetBundle(const std::string& name) {
+  auto it = m_AssetBundleItemDic.find(Crc32::GetCrc32(name));
+  if (it == m_AssetBundleItemDic.end()) return;
+  AssetBundleItem* record = it->second;
+  if (--record->RefCount > 0) return;
+  // The record goes at 0 even when its bundle died elsewhere, so the next load reads anew.
+  if (record->assetBundle && !record->assetBundle->IsDestroyed()) record->assetBundle->Unload(true);
+  record->Rest();
+  m_AssetBundleItemDic.erase(it);
+  m_AssetBundleItemPool.Recycle(record);
+}
+
+}  // namespace hotstart

@@ -1,0 +1,71 @@
+#include "resources/ObjectManager.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/Engine.h"
+
+namespace hotstart {
+
+ObjectManager::~ObjectManager() {
+  // Records in use or in flight belong to this manager; idle ones to their pool.
+  std::unordered_set<ResouceObj*> records;
+  for (const auto& [id, record] : m_ResouceObjDic) records.insert(record);
+  for (const auto& [guid, record] : m_AsyncResObjs) records.insert(record);
+  for (ResouceObj* record : records) delete record;
+}
+
+void ObjectManager::Init(SceneObject* recycleTrs, SceneObject* sceneTrs) {
+  m_ResourceObjClassPool = &GetOrCreatClassPool<ResouceObj>(1000);
+  RecyclePoolTrs = Handle<SceneObject>(recycleTrs);
+  SceneTrs = Handle<SceneObject>(sceneTrs);
+}
+
+void ObjectManager::DestroyPooled(ResouceObj* record) {
+  if (SceneObject* clone = record->m_CloneObj.Get()) {
+    m_ResouceObjDic.erase(clone->InstanceId());
+    if (Engine* engine = clone->GetEngine()) engine->Destroy(clone);
+  } else {
+    // The clone died elsewhere and its id can no longer be read: drop the record by value.
+    std::erase_if(m_ResouceObjDic, [record](const auto& entry) { return entry.second == record; });
+  }
+  record->Reset();
+  if (m_ResourceObjClassPool) {
+    m_ResourceObjClassPool->Recycle(record);
+  } else {
+    delete record;
+  }
+}
+
+void ObjectManager::ClearCache() {
+  std::vector<std::uint32_t> emptied;
+  for (auto& [crc, list] : m_ObjectPoolDic) {
+    for (auto i = list.size(); i-- > 0;) {
+      ResouceObj* record = list[i];
+      if (!record->m_CloneObj || !record->m_bClear) continue;
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      DestroyPooled(record);
+    }
+    if (list.empty()) emptied.push_back(crc);
+  }
+  for (std::uint32_t crc : emptied) m_ObjectPoolDic.erase(crc);
+}
+
+void ObjectManager::ClearPoolObject(std::uint32_t crc) {
+  auto it = m_ObjectPoolDic.find(crc);
+  if (it == m_ObjectPoolDic.end()) return;
+  auto& list = it->second;
+  for (auto i = list.size(); i-- > 0;) {
+    ResouceObj* record = list[i];
+    if (!record->m_bClear) continue;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    DestroyPooled(record);
+  }
+  if (list.empty()) m_ObjectPoolDic.erase(it);
+}
+
+bool ObjectManager::IsObjectManagerCreat(const SceneObject* obj) const {
+  return obj && m_ResouceObjDic.contains(obj->InstanceId());
+}
+
+}  // namespace hotstart

@@ -1,0 +1,14 @@
+#include "resources/ResouceItem.h"
+
+#include "platform/Log.h"
+
+namespace hotstart {
+
+void ResouceItem::SetRefCount(int value) {
+  m_RefCount = value;
+  if (value >= 0) return;
+  const Object* obj = m_Obj.Get();
+  Log::Error("refcount < 0" + std::to_string(value) + " ," + (obj ? obj->Name() : std::string("name is null")));
+}
+
+}  // namespace hotstart

@@ -1,0 +1,94 @@
+#pragma once
+// The road of the hot-update window without a window: copy the packed bundles that are
+// missing or changed, check that the network is reachable, choose the CDN host, and, with
+// the network-resource switch on, check the version and download with re-download rounds.
+// It hosts every routine of the hot-patch manager and keeps the progress that a printer
+// shows. Where the window would open a dialog, the road ends with an outcome instead: a run
+// without a person cannot retry or confirm.
+
+#include <functional>
+#include <string>
+
+#include "platform/Component.h"
+#include "updater/ProgressView.h"
+
+namespace hotstart {
+
+class HotPatchManager;
+
+enum class UpdateOutcome {
+  Running,
+  Finished,              // every listed file verified, or nothing to download
+  ServerInfoUnreadable,  // the server document could not be read
+  FilesFailed,           // files still failed after the last round
+  Unreachable,           // the network is unreachable
+};
+
+// 0, 2, 3, 4 for the outcomes above; 1 while running.
+[[nodiscard]] int ExitStatus(UpdateOutcome outcome);
+
+class UpdateRoad : public Component {
+ public:
+  // Starts the road on `manager`, which then runs every routine on this component. Call
+  // once, on an active object, after the scene holds "VerInfo".
+  void Begin(HotPatchManager& manager, bool networkRes);
+
+  [[nodiscard]] bool Done() const { return outcome_ != UpdateOutcome::Running; }
+  [[nodiscard]] UpdateOutcome Outcome() const { return outcome_; }
+  // The failed names, each followed by ";", after FilesFailed.
+  [[nodiscard]] const std::string& FailedNames() const { return failedNames_; }
+  [[nodiscard]] const ProgressView& View() const { return view_; }
+  // Called whenever the status line changes and at the end of a copy or download, so that
+  // a phase shorter than a frame is seen.
+  void OnStatusChange(std::function<void(const ProgressView&)> listener) { statusListener_ = std::move(listener); }
+
+  // What the road did, for the summary and for tests that count callbacks.
+  struct Counts {
+    int unpackFinished = 0;   // StartUnackFile's callback
+    int cdnFinished = 0;      // CheckCdn's callback
+    int versionChecked = 0;   // CheckVersion's callback
+    int downloadFinished = 0; // StartDownLoadAB's callback
+    int serverInfoErrors = 0;
+    int itemErrors = 0;
+    float copiedKilobytes = 0;
+    int downloadFiles = 0;
+    float downloadKilobytes = 0;
+  };
+  [[nodiscard]] const Counts& Count() const { return counts_; }
+
+ protected:
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void UnPackFinish();
+  void HotFix();
+  void CheckCdnStep();
+  void CdnCallBack();
+  void VersionCallBack(bool hot);
+  void StartDownload();
+  void DownloadFinish();
+  void OnServerInfoError();
+  void OnItemError(const std::string& all);
+  // The finish, one frame after it was asked for.
+  void StartOnFinish();
+  [[nodiscard]] Routine OnFinish();
+  void End(UpdateOutcome outcome);
+  void SetStatus(const char* status);
+  void Notify();
+
+  HotPatchManager* manager_ = nullptr;
+  bool networkRes_ = true;
+  bool isCheckCdn_ = false;
+  bool finishing_ = false;
+  bool serverInfoError_ = false;
+  int serverInfoErrorId_ = 0;
+  int itemErrorId_ = 0;
+  UpdateOutcome outcome_ = UpdateOutcome::Running;
+  std::string failedNames_;
+  ProgressView view_;
+  std::function<void(const ProgressView&)> statusListener_;
+  Counts counts_;
+};
+
+}  // namespace hotstart

@@ -1,0 +1,37 @@
+#include "updater/UpdateScene.h"
+
+#include <filesystem>
+
+#include "hotpatch/HotPatchManager.h"
+#include "hotpatch/VerInfo.h"
+#include "platform/BuiltinResources.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "updater/UpdateRoad.h"
+
+namespace hotstart {
+
+UpdateRoad* UpdateScene::Build(Engine& engine, const UpdateOptions& options) {
+  std::error_code ec;
+  std::filesystem::create_directories(options.persistent, ec);
+  if (ec) {
+    Log::Error("cannot make the persistent folder '" + options.persistent + "': " + ec.message());
+    return nullptr;
+  }
+  Application& app = engine.App();
+  app.persistentDataPath = options.persistent;
+  app.streamingAssetsPath = options.packed;
+  app.dataPath = options.packed;
+  app.platform = options.platform;
+  engine.Resources().SetFolder(options.resources);
+
+  SceneObject* settings = engine.CreateObject(VerInfo::kObjectName);
+  auto* verInfo = settings->AddComponent<VerInfo>();
+  verInfo->hotResURL = "http://" + options.hotUrl;
+  verInfo->hotResDir = options.hotDir;
+  HotPatchManager::cdnHost = options.cdnListHost;
+
+  return engine.CreateObject("HotFixUI")->AddComponent<UpdateRoad>();
+}
+
+}  // namespace hotstart

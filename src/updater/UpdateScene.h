@@ -1,0 +1,21 @@
+#pragma once
+// The scene and application that hotstart-update runs the road in: the folders and the
+// platform of the application, the built-in resources, the settings object "VerInfo" with
+// the hot-resource address and folder, the CDN-list host, and the object carrying the road.
+
+#include "updater/UpdateOptions.h"
+
+namespace hotstart {
+
+class Engine;
+class UpdateRoad;
+
+class UpdateScene {
+ public:
+  // Places the application (folders, platform, resources; the persistent folder is made
+  // when missing), makes "VerInfo" and the road's object. Reachability is left to the
+  // caller. nullptr (logged, naming the folder) when the persistent folder cannot be made.
+  [[nodiscard]] static UpdateRoad* Build(Engine& engine, const UpdateOptions& options);
+};
+
+}  // namespace hotstart

@@ -1,0 +1,168 @@
+// CDN host choice: the list fetch and save, strictly sequential timed HEAD probes and the
+// choice of the fastest answering host.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/Log.h"
+#include "support/FaultServer.h"
+#include "support/HotPatchScene.h"
+
+namespace hotstart::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A loopback port with nothing listening on it.
+int ClosedPort() {
+  auto server = std::make_unique<FaultServer>();
+  int port = server->Port();
+  server.reset();
+  return port;
+}
+
+class HotPatchCdnTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HotPatchManager::cdnHost = server.HostPort();
+    scene.Settings()->hotResURL = "http://unchanged";
+    scene.Manager().Init(scene.Host());
+  }
+  void TearDown() override { HotPatchManager::cdnHost = "127.0.0.1"; }
+
+  void ServeList(const std::string& body, int status = 200) {
+    FaultRule rule;
+    rule.status = status;
+    rule.body = body;
+    server.SetRule("/cdn.json", rule);
+  }
+  // Runs one check; returns how often its callback ran.
+  int RunCheck(double seconds = 20) {
+    int calls = 0;
+    scene.Manager().CheckCdn([&] { ++calls; });
+    EXPECT_TRUE(scene.RunUntil([&] { return calls > 0; }, seconds));
+    scene.RunFor(0.1);
+    return calls;
+  }
+  std::string Entry(const std::string& path) const { return server.HostPort() + path; }
+  int HeadCount() const {
+    int heads = 0;
+    for (const auto& r : server.Requests()) heads += r.method == "HEAD";
+    return heads;
+  }
+
+  FaultServer server;
+  HotPatchScene scene;
+};
+
+// Refused, never answering, slow, fast and 404: the fastest positive time wins, the probes
+// are HEAD requests one after another, and the callback runs once after the last.
+TEST_F(HotPatchCdnTest, FastestAnsweringHostWins) {
+  FaultRule never;
+  never.start = FaultRule::Start::NeverAnswer;
+  FaultRule slow;
+  slow.delay = 400ms;
+  FaultRule fast;
+  FaultRule notFound;
+  notFound.status = 404;
+  notFound.delay = 200ms;
+  server.SetRule("/never", never);
+  server.SetRule("/slow", slow);
+  server.SetRule("/fast", fast);
+  server.SetRule("/missing", notFound);
+  std::string refused = "127.0.0.1:" + std::to_string(ClosedPort());
+  const std::vector<std::string> hosts = {refused, Entry("/never"), Entry("/slow"), Entry("/fast"), Entry("/missing")};
+  std::string list = "{\"other\":1,\"web\":[";
+  for (std::size_t i = 0; i < hosts.size(); ++i) list += (i ? ",\"" : "\"") + hosts[i] + "\"";
+  ServeList(list + "]}");
+
+  LogCapture log;
+  EXPECT_EQ(RunCheck(30), 1);
+  EXPECT_EQ(scene.Settings()->hotResURL, "http://" + Entry("/fast"));
+  EXPECT_EQ(HotPatchManager::HotUrl(), "http://" + Entry("/fast") + "/HotFix/");
+  EXPECT_EQ(ReadFile(scene.Persistent() / "cdn.json"), list + "]}");
+
+  std::vector<FaultRequestRecord> heads;
+  for (const auto& r : server.Requests())
+    if (r.method == "HEAD") heads.push_back(r);
+  ASSERT_EQ(heads.size(), 4u);
+  const char* order[] = {"/never", "/slow", "/fast", "/missing"};
+  for (std::size_t i = 0; i < heads.size(); ++i) {
+    EXPECT_EQ(heads[i].target, order[i]);
+    if (i > 0) {
+      EXPECT_GE(heads[i].arrived, heads[i - 1].ended) << "probe " << i << " overlapped the one before";
+    }
+  }
+  EXPECT_EQ(server.Count("GET", "/cdn.json"), 1);
+
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "url=" + refused + ",detime=-1"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "url=" + Entry("/never") + ",detime=-1"));
+  int probeLines = 0, errorLines = 0;
+  for (const auto& text : log.Texts(LogLevel::Info)) {
+    probeLines += text.starts_with("url=");
+    errorLines += text.starts_with("Download Error");
+  }
+  EXPECT_EQ(probeLines, 5);
+  EXPECT_EQ(errorLines, 2);
+}
+
+// A later check changes the address only for a host faster than every earlier best.
+TEST_F(HotPatchCdnTest, SlowerSecondCheckKeepsTheFirstChoice) {
+  FaultRule slow;
+  slow.delay = 300ms;
+  server.SetRule("/slow", slow);
+  server.SetRule("/fast", FaultRule{});
+  ServeList("{\"web\":[\"" + Entry("/fast") + "\"]}");
+  EXPECT_EQ(RunCheck(), 1);
+  ServeList("{\"web\":[\"" + Entry("/slow") + "\"]}");
+  EXPECT_EQ(RunCheck(), 1);
+  EXPECT_EQ(scene.Settings()->hotResURL, "http://" + Entry("/fast"));
+}
+
+struct ListCase {
+  const char* name;
+  std::string body;
+  int status;
+};
+
+// Bodies that are no usable CDN list: no probe, one callback, the address unchanged, and the
+// body saved as it came.
+TEST_F(HotPatchCdnTest, NoUsableListProbesNothing) {
+  const ListCase cases[] = {
+      {"empty array", R"({"web":[]})", 200},
+      {"string", R"({"web":"host"})", 200},
+      {"no key", R"({"cdn":["h"]})", 200},
+      {"array root", R"(["h"])", 200},
+      {"null", R"({"web":null})", 200},
+      {"number element", R"({"web":[1]})", 200},
+      {"error page", "<html>not found</html>", 404},
+      {"rejected entries", R"({"web":["user:pw@127.0.0.1:1","h?x=1","h#f","h x","h\u0001"]})", 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServeList(c.body, c.status);
+    LogCapture log;
+    EXPECT_EQ(RunCheck(), 1);
+    EXPECT_EQ(HeadCount(), 0);
+    EXPECT_EQ(scene.Settings()->hotResURL, "http://unchanged");
+    EXPECT_EQ(ReadFile(scene.Persistent() / "cdn.json"), c.body);
+    EXPECT_FALSE(log.ContainsSubstring("pw@"));
+  }
+}
+
+TEST_F(HotPatchCdnTest, UnreachableOrOversizedListEndsInTheCallback) {
+  ServeList(std::string(HotPatchManager::kMaxCdnListBytes + 1, ' '));
+  LogCapture log;
+  EXPECT_EQ(RunCheck(), 1);
+  EXPECT_FALSE(std::filesystem::exists(scene.Persistent() / "cdn.json"));
+  HotPatchManager::cdnHost = "127.0.0.1:" + std::to_string(ClosedPort());
+  EXPECT_EQ(RunCheck(), 1);
+  int errors = 0;
+  for (const auto& text : log.Texts(LogLevel::Info)) errors += text.starts_with("Download Error");
+  EXPECT_EQ(errors, 2);
+  EXPECT_EQ(scene.Settings()->hotResURL, "http://unchanged");
+}
+
+}  // namespace
+}  // namespace hotstart::test

@@ -1,0 +1,50 @@
+#pragma once
+// A scene for bundle-manager tests: an engine whose persistent, packed and built-in
+// resource folders are the same for the whole test program (the hot-patch manager singleton
+// keeps the folders it was first made with) and are emptied for each scene, the settings
+// object "VerInfo", a routine host, and writers for encrypted bundles.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/Bytes.h"
+#include "hotpatch/VerInfo.h"
+#include "platform/AssetBundleWriter.h"
+#include "platform/Component.h"
+#include "platform/Engine.h"
+#include "resources/AssetBundleConfig.h"
+
+namespace hotstart::test {
+
+class BundleScene {
+ public:
+  BundleScene();
+  ~BundleScene();
+  BundleScene(const BundleScene&) = delete;
+  BundleScene& operator=(const BundleScene&) = delete;
+
+  [[nodiscard]] Engine& GetEngine() { return *engine_; }
+  [[nodiscard]] VerInfo* Settings() const { return verInfo_; }
+  [[nodiscard]] Component* Host() const { return host_; }
+  [[nodiscard]] static std::filesystem::path Root();
+  [[nodiscard]] static std::filesystem::path CopyFolder() { return Root() / "persistent/Origin"; }
+  [[nodiscard]] static std::filesystem::path DownloadFolder() { return Root() / "persistent/DownLoad"; }
+  [[nodiscard]] static std::filesystem::path PackedFolder() { return Root() / "StreamingAssets/AssetBundle"; }
+
+  // Writes `bundle` at `path` as an "AESEncrypt" container under the bundle pass phrase.
+  static void WriteEncrypted(const std::filesystem::path& path, const Bytes& bundle);
+  // A bundle whose text asset "assetbundleconfig.bytes" holds `config`.
+  [[nodiscard]] static Bytes ConfigBundle(const AssetBundleConfig& config);
+  // An entry of `config` for the asset `assetName` (key: the CRC of its path).
+  static void AddEntry(AssetBundleConfig& config, std::string assetName, std::string abName,
+                       std::vector<std::string> dependencies = {});
+
+ private:
+  std::unique_ptr<Engine> engine_;
+  VerInfo* verInfo_ = nullptr;
+  Component* host_ = nullptr;
+};
+
+}  // namespace hotstart::test

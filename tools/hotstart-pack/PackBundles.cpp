@@ -1,0 +1,164 @@
+// Commands on asset bundles: writing a bundle from files, and listing a bundle's assets and
+// the bundle configuration it carries.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "PackCommand.h"
+#include "foundation/AES.h"
+#include "foundation/CryptoSettings.h"
+#include "foundation/FileTool.h"
+#include "platform/AssetBundle.h"
+#include "platform/AssetBundleWriter.h"
+#include "resources/AssetBundleConfig.h"
+
+namespace hotstart::pack {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBundleUsage = "bundle [--encrypt] <output> <file>...";
+constexpr std::string_view kConfigName = "assetbundleconfig";
+
+int Misuse(const char* usage) {
+  std::fprintf(stderr, "usage: hotstart-pack %s\n", usage);
+  return 2;
+}
+
+bool IsTextExtension(const std::string& ext) {
+  static const std::set<std::string> kText = {".txt", ".bytes", ".json", ".xml", ".csv", ".lua", ".yaml", ".yml", ".md"};
+  return kText.contains(ext);
+}
+
+// Width and height from a PNG file's header chunk.
+std::optional<std::array<std::uint32_t, 2>> PngSize(const Bytes& png) {
+  static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (png.size() < 24 || !std::equal(kSignature.begin(), kSignature.end(), png.begin())) return std::nullopt;
+  if (std::string(png.begin() + 12, png.begin() + 16) != "IHDR") return std::nullopt;
+  auto be = [&](std::size_t at) {
+    return (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) | (std::uint32_t{png[at + 2]} << 8) |
+           std::uint32_t{png[at + 3]};
+  };
+  return std::array<std::uint32_t, 2>{be(16), be(20)};
+}
+
+// Adds one file, typed by its extension; false (reported) when it cannot.
+bool AddFile(AssetBundleWriter& writer, const std::string& file) {
+  auto content = FileTool::ReadFile(file);
+  if (!content) {
+    Fail("cannot read '" + file + "': " + content.Error());
+    return false;
+  }
+  const fs::path path(file);
+  const std::string name = path.filename().string();
+  const std::string ext = path.extension().string();
+  if (ext == ".prefab") {
+    auto tree = nlohmann::json::parse(content->begin(), content->end(), nullptr, false);
+    if (tree.is_discarded()) {
+      Fail("cannot read template '" + file + "': not JSON");
+      return false;
+    }
+    return writer.AddTemplate(name, tree);
+  }
+  if (ext == ".png") {
+    auto size = PngSize(content.Value());
+    if (!size) {
+      Fail("cannot read sprite '" + file + "': not a PNG image");
+      return false;
+    }
+    return writer.AddSprite(name, (*size)[0], (*size)[1]);
+  }
+  if (IsTextExtension(ext)) return writer.AddText(name, content.Value());
+  return writer.AddBytes(name, content.Value());
+}
+
+int WriteBundle(const std::vector<std::string>& args) {
+  std::vector<std::string> rest = args;
+  const bool encrypt = !rest.empty() && rest.front() == "--encrypt";
+  if (encrypt) rest.erase(rest.begin());
+  if (rest.size() < 2) return Misuse(kBundleUsage);
+  AssetBundleWriter writer;
+  for (std::size_t i = 1; i < rest.size(); ++i)
+    if (!AddFile(writer, rest[i])) return Fail("no bundle written to '" + rest[0] + "'");
+  Bytes bytes = writer.Finish();
+  if (encrypt) {
+    std::string phrase = CryptoSettings::BundlePassPhrase();
+    auto cipher = AES::AESEncrypt(bytes, phrase);
+    SecureClear(phrase);
+    if (!cipher) return Fail("cannot encrypt '" + rest[0] + "': " + cipher.Error());
+    bytes.assign(AES::kTag.begin(), AES::kTag.end());
+    bytes.insert(bytes.end(), cipher->begin(), cipher->end());
+  }
+  if (std::string error = FileTool::ReplaceFile(rest[0], bytes); !error.empty())
+    return Fail("cannot write '" + rest[0] + "': " + error);
+  std::printf("%s: %zu assets%s\n", rest[0].c_str(), writer.Count(), encrypt ? ", encrypted" : "");
+  return 0;
+}
+
+// The bundle in `file`, decrypted first when it is a container.
+Result<std::shared_ptr<AssetBundle>> ReadBundle(const std::string& file) {
+  using R = Result<std::shared_ptr<AssetBundle>>;
+  auto content = FileTool::ReadFile(file);
+  if (!content) return R::Failure(content.Error());
+  Bytes plain = std::move(content.Value());
+  if (AES::IsContainer(plain)) {
+    std::string phrase = CryptoSettings::BundlePassPhrase();
+    auto decrypted = AES::AESDecrypt(std::span(plain).subspan(AES::kTag.size()), phrase);
+    SecureClear(phrase);
+    if (!decrypted) return R::Failure("cannot decrypt: " + decrypted.Error());
+    plain = std::move(decrypted.Value());
+  }
+  return AssetBundle::TryLoadFromMemory(plain, fs::path(file).filename().string());
+}
+
+void PrintConfig(const TextAsset& text) {
+  auto config = ReadAssetBundleConfig(text.GetBytes());
+  if (!config) {
+    std::printf("configuration: unreadable (%s)\n", config.Error().c_str());
+    return;
+  }
+  std::printf("configuration: %zu entries\n", config->ABList.size());
+  for (const ABBase& e : config->ABList) {
+    std::string deps;
+    for (const auto& d : e.ABDependce) deps += (deps.empty() ? "" : ",") + d;
+    std::printf("  %u\t%s\t%s\t%s\t%s\n", e.Crc, e.Path.c_str(), e.ABName.c_str(), e.AssetName.c_str(), deps.c_str());
+  }
+}
+
+int Inspect(const std::vector<std::string>& args) {
+  if (args.empty()) return Misuse("inspect <bundle>...");
+  int rc = 0;
+  for (const auto& file : args) {
+    auto bundle = ReadBundle(file);
+    if (!bundle) {
+      rc = Fail("cannot read bundle '" + file + "': " + bundle.Error());
+      continue;
+    }
+    std::printf("%s: %zu assets\n", file.c_str(), bundle.Value()->Entries().size());
+    for (const auto& e : bundle.Value()->Entries())
+      std::printf("  %s\t%s\t%u bytes\n", e.name.c_str(), std::string(AssetBundleFormat::TypeName(e.type)).c_str(),
+                  e.length);
+    if (auto text = bundle.Value()->LoadAsset<TextAsset>(kConfigName)) PrintConfig(*text);
+    bundle.Value()->Unload(true);
+  }
+  return rc;
+}
+
+constexpr PackCommand kCommands[] = {
+    {"bundle", "[--encrypt] <output> <file>...",
+     "write a bundle of the files (.prefab: template JSON, .png: sprite, .txt/.bytes/.json/...: text, others: "
+     "bytes); --encrypt wraps it in the container",
+     &WriteBundle},
+    {"inspect", "<bundle>...", "list a bundle's assets (decrypting a container) and the configuration it carries",
+     &Inspect},
+};
+
+}  // namespace
+
+std::span<const PackCommand> BundleCommands() { return kCommands; }
+
+}  // namespace hotstart::pack

@@ -1,0 +1,114 @@
+// Commands that write what a game's server and build need besides the bundles: the server
+// information document for a folder of patch files, the version text and the CDN list.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+
+#include "PackCommand.h"
+#include "foundation/BinarySerializeOpt.h"
+#include "foundation/FileTool.h"
+#include "foundation/MD5Manager.h"
+#include "foundation/PathRules.h"
+#include "hotpatch/ServerInfo.h"
+
+namespace hotstart::pack {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kServerInfoUsage =
+    "serverinfo --folder <patch folder> --game-version <version> --patch <number> --platform <tags>"
+    " [--url-prefix <prefix>] [--des <text>] --out <ServerInfo.xml>";
+
+int Misuse(const char* usage, const std::string& why) {
+  std::fprintf(stderr, "hotstart-pack: %s\nusage: hotstart-pack %s\n", why.c_str(), usage);
+  return 2;
+}
+
+// "--name value" pairs; the rest in `positional`. Empty error on success.
+std::string ReadFlags(const std::vector<std::string>& args, std::map<std::string, std::string>& flags,
+                      std::vector<std::string>* positional) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i].rfind("--", 0) != 0) {
+      if (!positional) return "unexpected argument '" + args[i] + "'";
+      positional->push_back(args[i]);
+      continue;
+    }
+    if (i + 1 >= args.size()) return args[i] + " needs a value";
+    flags[args[i]] = args[i + 1];
+    ++i;
+  }
+  return {};
+}
+
+std::string Missing(const std::map<std::string, std::string>& flags, std::initializer_list<const char*> required) {
+  for (const char* name : required)
+    if (!flags.contains(name) || flags.at(name).empty()) return std::string(name) + " is required";
+  return {};
+}
+
+int Save(const std::string& path, const std::string& text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (auto error = FileTool::ReplaceFile(path, {bytes, text.size()}); !error.empty())
+    return Fail("cannot write '" + path + "': " + error);
+  return 0;
+}
+
+int ServerInfoCommand(const std::vector<std::string>& args) {
+  std::map<std::string, std::string> flags;
+  if (auto e = ReadFlags(args, flags, nullptr); !e.empty()) return Misuse(kServerInfoUsage, e);
+  if (auto e = Missing(flags, {"--folder", "--game-version", "--patch", "--platform", "--out"}); !e.empty())
+    return Misuse(kServerInfoUsage, e);
+  const std::string folder = flags["--folder"];
+  const std::string prefix = flags["--url-prefix"];
+  Patches patches;
+  try {
+    std::size_t used = 0;
+    patches.Version = std::stoi(flags["--patch"], &used);
+    if (used != flags["--patch"].size()) throw std::invalid_argument("trailing text");
+  } catch (const std::exception&) {
+    return Misuse(kServerInfoUsage, "--patch '" + flags["--patch"] + "' is not a whole number");
+  }
+  patches.Des = flags["--des"];
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return Fail("no folder '" + folder + "'");
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  if (ec) return Fail("cannot list '" + folder + "': " + ec.message());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    const std::string name = file.filename().string();
+    if (!IsPlainSegment(name)) return Fail("'" + name + "' in '" + folder + "' cannot stand as a patch file name");
+    auto md5 = MD5Manager::Instance().BuildFileMd5(file.string());
+    if (!md5) return Fail("cannot read '" + file.string() + "'");
+    const auto bytes = fs::file_size(file, ec);
+    if (ec) return Fail("cannot read the size of '" + file.string() + "': " + ec.message());
+    patches.Files.push_back(
+        Patch{name, prefix + name, flags["--platform"], *md5, static_cast<float>(static_cast<double>(bytes) / 1024.0)});
+  }
+  VersionInfo version;
+  version.Version = flags["--game-version"];
+  version.Patches.push_back(std::move(patches));
+  ServerInfo info;
+  info.GameVersion.push_back(std::move(version));
+
+  if (int rc = Save(flags["--out"], BinarySerializeOpt::XmlToText(info))) return rc;
+  std::printf("%s: game version %s, patch set %d, %zu files\n", flags["--out"].c_str(),
+              info.GameVersion[0].Version.c_str(), info.GameVersion[0].Patches[0].Version, files.size());
+  return 0;
+}
+
+constexpr PackCommand kCommands[] = {
+    {"serverinfo",
+     "--folder <patch folder> --game-version <v> --patch <n> --platform <tags> [--url-prefix <p>] [--des <text>] --out <file>",
+     "write a server information document listing every file of the folder", &ServerInfoCommand},
+};
+
+}  // namespace
+
+std::span<const PackCommand> SampleCommands() { return kCommands; }
+
+}  // namespace hotstart::pack
