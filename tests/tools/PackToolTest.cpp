@@ -166,8 +166,9 @@ TEST(PackTool, InspectsServerDocumentsAndRefusesWhatItCannotRead) {
   };
   for (const auto& c : std::vector<Bad>{
            {(dir.Path() / "none").string(), "none"},
-           {dir.Write("junk", "junk").string(), "neither an XML document nor a binary object graph"},
-           {container.string(), "encrypted container"},
+           {dir.Write("junk", "junk").string(), "cannot read bundle"},  // neither document nor graph: a bundle?
+           {container.string(), "cannot read bundle"},
+           {"--as config " + container.string(), "not a bundle configuration"},
            {"--as md5list " + doc.string(), "not a packed MD5 list"},
            {"--as serverinfo " + dir.Write("bad.xml", "<ServerInfo><Gam").string(), "well-formed"},
        }) {

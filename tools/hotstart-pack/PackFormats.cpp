@@ -197,21 +197,16 @@ OutJson ServerInfoJson(const ServerInfo& info) {
   return OutJson{{"GameVersion", std::move(versions)}};
 }
 
-// What the bytes look like: an XML document, or a binary graph named by its root class.
+// What the bytes look like: an XML document, or a binary graph named by its root class;
+// "bundle" for anything else, which the bundle listing reads or refuses.
 std::string DetectKind(const Bytes& bytes, std::string& why) {
-  if (AES::IsContainer(bytes)) {
-    why = "an encrypted container; decrypt it first";
-    return {};
-  }
+  if (AES::IsContainer(bytes)) return "bundle";
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   auto first = text.find_first_not_of(" \t\r\n");
   if (first != std::string_view::npos && text[first] == '<') return "serverinfo";
   auto graph = NrbfReader::Read(bytes);
-  if (!graph) {
-    why = "neither an XML document nor a binary object graph (" + graph.Error() + ")";
-    return {};
-  }
+  if (!graph) return "bundle";
   const auto* root = graph->Root();
   std::string cls = root->kind == NrbfObject::Kind::Class ? root->cls->name : "";
   if (cls == "ABMD5") return "md5list";
@@ -221,26 +216,34 @@ std::string DetectKind(const Bytes& bytes, std::string& why) {
   return {};
 }
 
+int InspectBundles(const std::vector<std::string>& files) {
+  for (const auto& command : BundleCommands())
+    if (std::string_view(command.name) == "inspect-bundle") return command.run(files);
+  return Fail("no bundle listing in this build");
+}
+
 int Inspect(const std::vector<std::string>& args) {
   constexpr const char* kUsage = "inspect [--as md5list|config|serverinfo] <file>";
   std::string kind;
-  std::string file;
+  std::vector<std::string> files;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--as" && i + 1 < args.size()) {
+    if (args[i] == "--as") {
+      if (i + 1 == args.size()) return Misuse(kUsage);
       kind = args[++i];
       if (kind != "md5list" && kind != "config" && kind != "serverinfo") return Misuse(kUsage);
-    } else if (file.empty()) {
-      file = args[i];
     } else {
-      return Misuse(kUsage);
+      files.push_back(args[i]);
     }
   }
-  if (file.empty()) return Misuse(kUsage);
+  if (files.empty() || (!kind.empty() && files.size() > 1)) return Misuse(kUsage);
+  if (files.size() > 1) return InspectBundles(files);
+  const std::string& file = files[0];
   auto bytes = FileTool::ReadFile(file);
   if (!bytes) return Fail(bytes.Error());
   if (kind.empty()) {
     std::string why;
     kind = DetectKind(bytes.Value(), why);
+    if (kind == "bundle") return InspectBundles(files);
     if (kind.empty()) return Fail("cannot inspect '" + file + "': " + why);
   }
   OutJson out;
@@ -303,7 +306,9 @@ constexpr PackCommand kCommands[] = {
     {"md5", "<file>...", "print the MD5 text of each file, as md5sum does", &Md5},
     {"encrypt", "<file>...", "turn each file into an encrypted container in place", &Encrypt},
     {"decrypt", "<file>...", "turn each container back into its plain file in place", &Decrypt},
-    {"inspect", "[--as md5list|config|serverinfo] <file>", "print a packed MD5 list, bundle configuration or server document as JSON", &Inspect},
+    {"inspect", "[--as md5list|config|serverinfo] <file>",
+     "print a packed MD5 list, bundle configuration or server document as JSON; any other file is listed as a bundle",
+     &Inspect},
     {"md5list", "<bundle folder> <output file>", "write the packed MD5 list of the folder and its AbScene/", &Md5List},
     {"abmd5", "<bundle folder> <output file>", "the same as md5list", &Md5List},
     {"config", "<description.json> <output file>", "write the bundle configuration of a JSON list of entries", &Config},
