@@ -1,20 +1,16 @@
-// File MD5 against the peer `openssl dgst -md5` on the same cached file, in the same run.
+// File MD5: MD5Manager.BuildFileMd5 against the peer `openssl dgst -md5` on the same cached
+// file (1 GiB unless HOTSTART_BENCH_BYTES says otherwise), in the same run. Target: at least
+// 0.95x the peer's throughput. Run with --benchmark_repetitions=5; the summary uses medians.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "BenchFile.h"
+#include "BenchRatio.h"
 #include "foundation/MD5Manager.h"
 
 namespace {
-
-double Seconds(auto&& work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 std::string Peer(const std::string& path) {
   std::string command = "openssl dgst -md5 -r '" + path + "'";
@@ -30,33 +26,34 @@ std::string Peer(const std::string& path) {
 void BM_BuildFileMd5(benchmark::State& state) {
   auto path = hotstart::bench::BenchFile();
   for (auto _ : state) benchmark::DoNotOptimize(hotstart::MD5Manager::Instance().BuildFileMd5(path));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * hotstart::bench::BenchBytes()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hotstart::bench::BenchBytes()));
 }
-BENCHMARK(BM_BuildFileMd5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildFileMd5)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_OpensslDgst(benchmark::State& state) {
   auto path = hotstart::bench::BenchFile();
   for (auto _ : state) benchmark::DoNotOptimize(Peer(path));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * hotstart::bench::BenchBytes()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hotstart::bench::BenchBytes()));
 }
-BENCHMARK(BM_OpensslDgst)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpensslDgst)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  // The ratio on the warm file: best of three each, ours over the peer's.
   auto path = hotstart::bench::BenchFile();
-  std::string ours, theirs;
-  double best = 1e30, peer = 1e30;
-  for (int i = 0; i < 3; ++i) {
-    best = std::min(best, Seconds([&] { ours = hotstart::MD5Manager::Instance().BuildFileMd5(path).value_or(""); }));
-    peer = std::min(peer, Seconds([&] { theirs = Peer(path); }));
+  auto ours = hotstart::MD5Manager::Instance().BuildFileMd5(path).value_or("");  // also warms the cache
+  if (ours != Peer(path)) {
+    std::fprintf(stderr, "the digests differ\n");
+    return 1;
   }
-  std::printf("md5 of %llu bytes: BuildFileMd5 %.3f s, openssl dgst -md5 %.3f s, ratio %.2f (%s)\n",
-              static_cast<unsigned long long>(hotstart::bench::BenchBytes()), best, peer, best / peer,
-              ours == theirs ? "digests agree" : "DIGESTS DIFFER");
+  hotstart::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double mine = reporter.Seconds("BM_BuildFileMd5");
+  double peer = reporter.Seconds("BM_OpensslDgst");
+  if (mine > 0 && peer > 0)
+    std::printf("md5 of %llu bytes: BuildFileMd5 %.3f s, openssl dgst -md5 %.3f s; throughput ours/peer %.2f (target >= 0.95)\n",
+                static_cast<unsigned long long>(hotstart::bench::BenchBytes()), mine, peer, peer / mine);
   benchmark::Shutdown();
-  return ours == theirs ? 0 : 1;
+  return 0;
 }

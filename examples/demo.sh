@@ -40,7 +40,7 @@ for folder in sys.argv[1:]:
         path.write_bytes(bytes(out[:size]))
 PY
 mkdir -p "$APP/resources"
-"$PACK" abmd5 "$APP/packed/AssetBundle" "$APP/resources/ABMD5.bytes"
+"$PACK" md5list "$APP/packed/AssetBundle" "$APP/resources/ABMD5.bytes"
 "$PACK" version "$APP/resources/Version.txt" 1.0.0 demo
 
 # --- the server: the CDN list, the server document and the patch files

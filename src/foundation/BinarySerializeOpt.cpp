@@ -1,10 +1,6 @@
 #include "foundation/BinarySerializeOpt.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sstream>
-#include <unistd.h>
 
 #include "foundation/FileTool.h"
 #include "platform/Log.h"
@@ -12,7 +8,10 @@
 namespace hotstart {
 namespace {
 
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration;
+// Document type declarations are kept as nodes only so that they can be refused: the
+// documents come from servers, and none of ours has one. pugixml never loads external
+// entities and expands only the predefined ones.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype;
 
 }  // namespace
 
@@ -35,18 +34,17 @@ bool BinarySerializeOpt::SaveXml(const std::string& path, const std::string& tex
 }
 
 bool BinarySerializeOpt::LoadXml(const std::string& path, pugi::xml_document& doc) {
-  // The document is opened for reading and writing, as the saved copies are.
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
   auto bytes = FileTool::ReadFile(path);
   if (!bytes) return false;
-  return ParseXml(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), doc);
+  return ParseXml(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), doc).empty();
 }
 
-bool BinarySerializeOpt::ParseXml(std::string_view text, pugi::xml_document& doc) {
+std::string BinarySerializeOpt::ParseXml(std::string_view text, pugi::xml_document& doc) {
   auto result = doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
-  return result && doc.document_element();
+  if (!result || !doc.document_element()) return "not a well-formed XML document";
+  for (auto node : doc.children())
+    if (node.type() == pugi::node_doctype) return "a document type declaration is not accepted";
+  return {};
 }
 
 bool BinarySerializeOpt::SaveBinary(const std::string& path, const Bytes& bytes, std::string_view typeName) {

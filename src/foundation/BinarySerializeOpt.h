@@ -37,9 +37,9 @@ class BinarySerializeOpt {
     return DocumentText(doc);
   }
 
-  // Reads one T from the whole file. Nullopt, with nothing logged, for a missing file, a
-  // file that cannot be opened for reading and writing, a malformed document, another root
-  // element or a value that does not parse.
+  // Reads one T from the whole file, opened for reading only. Nullopt, with nothing logged,
+  // for a missing or unreadable file, a malformed document, one with a document type
+  // declaration, another root element or a value that does not parse.
   template <typename T>
   [[nodiscard]] static std::optional<T> XmlDeserialize(const std::string& path) {
     pugi::xml_document doc;
@@ -50,7 +50,7 @@ class BinarySerializeOpt {
   template <typename T>
   [[nodiscard]] static Result<T> XmlFromText(std::string_view text) {
     pugi::xml_document doc;
-    if (!ParseXml(text, doc)) return Result<T>::Failure("not a well-formed XML document");
+    if (auto error = ParseXml(text, doc); !error.empty()) return Result<T>::Failure(std::move(error));
     auto root = doc.document_element();
     if (std::string_view(root.name()) != XmlMapping<T>::kRoot)
       return Result<T>::Failure("the root element is '" + std::string(root.name()) + "', not '" +
@@ -103,7 +103,7 @@ class BinarySerializeOpt {
   static std::string DocumentText(const pugi::xml_document& doc);
   static bool SaveXml(const std::string& path, const std::string& text, std::string_view typeName);
   static bool LoadXml(const std::string& path, pugi::xml_document& doc);
-  static bool ParseXml(std::string_view text, pugi::xml_document& doc);
+  static std::string ParseXml(std::string_view text, pugi::xml_document& doc);  // the error, empty when parsed
   static bool SaveBinary(const std::string& path, const Bytes& bytes, std::string_view typeName);
   static bool LogBinaryFailure(std::string_view typeName, const std::string& error);
   static std::optional<Bytes> ReadForProto(const std::string& path);

@@ -20,9 +20,10 @@ class Crc32 {
   [[nodiscard]] static std::uint32_t Update(std::uint32_t crc, const void* data, std::size_t size);
 
  private:
-  // crcTable[0] is the standard byte table; the others let the loop take eight bytes per
-  // step, still one table look-up per byte.
-  static const std::array<std::array<std::uint32_t, 256>, 8> crcTable;
+  // crcTable[0] is the standard byte table; crcTable[k] gives a byte's share when k zero
+  // bytes follow it, so one step takes up to sixteen bytes, one look-up per byte. The
+  // tables serve the tail of a text and processors without carry-less multiplication.
+  static const std::array<std::array<std::uint32_t, 256>, 16> crcTable;
 };
 
 }  // namespace hotstart

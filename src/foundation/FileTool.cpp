@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Log.h"
+
 namespace hotstart {
 namespace {
 
@@ -23,6 +25,16 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// Makes the rename itself durable; a folder that cannot be opened or synced costs only that.
+void SyncFolderOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
 std::string Describe(const char* what, const std::string& path, int err) {
   return std::string(what) + " '" + path + "': " + std::strerror(err);
 }
@@ -30,13 +42,10 @@ std::string Describe(const char* what, const std::string& path, int err) {
 }  // namespace
 
 bool FileTool::CreateFile(const std::string& filePath, std::span<const std::uint8_t> bytes) {
-  if (::unlink(filePath.c_str()) != 0 && errno != ENOENT) return false;
-  int fd = ::open(filePath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  ok = (::close(fd) == 0) && ok;
-  if (!ok) ::unlink(filePath.c_str());
-  return ok;
+  auto error = ReplaceFile(filePath, bytes);
+  if (error.empty()) return true;
+  Log::Error(error);
+  return false;
 }
 
 Result<Bytes> FileTool::ReadFile(const std::string& filePath) {
@@ -68,7 +77,10 @@ std::string FileTool::ReplaceFile(const std::string& filePath, std::span<const s
   bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   int err = errno;
   ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(temp.c_str(), filePath.c_str()) == 0) return {};
+  if (ok && ::rename(temp.c_str(), filePath.c_str()) == 0) {
+    SyncFolderOf(filePath);
+    return {};
+  }
   if (ok) err = errno;
   ::unlink(temp.c_str());
   return Describe("cannot write", filePath, err);

@@ -1,94 +1,87 @@
 #include "foundation/JsonExtension.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <functional>
-#include <iterator>
 #include <optional>
 
 namespace hotstart {
 namespace {
 
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 std::string_view Trim(std::string_view s) {
-  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
   return s;
 }
 
 std::optional<std::string> ItemText(const JsonNode* self, std::string_view key) {
-  if (!self || !self->is_object()) return std::nullopt;
-  auto it = self->find(key);
-  if (it == self->end() || it->is_null()) return std::nullopt;
-  return JsonExtension::Text(*it);
+  if (!self || !self->IsObject()) return std::nullopt;
+  auto item = self->Item(key);
+  if (!item || !item.Value()) return std::nullopt;
+  return item.Value()->Text();
 }
 
-// Sign, digits with "," group marks before the point, ".", digits, exponent.
+// Sign, digits with at most one ".", an optional exponent; nothing else, so neither group
+// separators nor words such as "inf" get through from_chars.
+bool PlainReal(std::string_view s) {
+  std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    if (s[i] >= '0' && s[i] <= '9') {
+      ++digits;
+    } else if (s[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t exponent = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == s.size();
+}
+
 template <typename T>
 std::optional<T> ParseReal(std::string_view text) {
   auto s = Trim(text);
-  std::string clean;
-  bool seenPoint = false;
-  bool seenExponent = false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == ',' && !seenPoint && !seenExponent && !clean.empty() && std::isdigit(static_cast<unsigned char>(clean.back())))
-      continue;
-    if (c == '.') seenPoint = true;
-    if (c == 'e' || c == 'E') seenExponent = true;
-    if (c == '+' && (i == 0 || (!clean.empty() && (clean.back() == 'e' || clean.back() == 'E')))) {
-      if (i == 0) continue;
-    }
-    clean.push_back(c);
-  }
-  if (clean.empty() || !(std::isdigit(static_cast<unsigned char>(clean.back())) || clean.back() == '.')) return std::nullopt;
+  if (!PlainReal(s)) return std::nullopt;
+  if (s[0] == '+') s.remove_prefix(1);
   T v{};
-  auto [end, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), v, std::chars_format::general);
-  if (ec != std::errc() || end != clean.data() + clean.size()) return std::nullopt;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return v;
 }
 
-Result<std::vector<JsonNode*>> Match(JsonNode* self, std::string_view value, bool isMultiple,
-                                     const std::function<Result<const JsonNode*>(JsonNode&)>& cell) {
-  using R = Result<std::vector<JsonNode*>>;
-  std::vector<JsonNode*> rows;
-  if (!self || self->size() < 1) return rows;
-  if (!self->is_array() && !self->is_object()) return R::Failure("the table is not an array or object");
-  for (std::size_t i = 0; i < self->size(); ++i) {
-    JsonNode& row = self->is_array() ? (*self)[i] : std::next(self->begin(), static_cast<std::ptrdiff_t>(i)).value();
-    auto c = cell(row);
+using Cell = std::function<Result<JsonNode::Ptr>(const JsonNode& row)>;
+
+Result<JsonNode::Ptr> Match(const JsonNode* self, std::string_view value, bool isMultiple, const Cell& cell) {
+  using R = Result<JsonNode::Ptr>;
+  if (!self || self->Count() < 1) return JsonNode::Ptr();
+  auto rows = std::make_shared<JsonNode>();
+  for (std::size_t i = 0; i < self->Count(); ++i) {
+    auto row = self->Item(i);
+    if (!row) return R::Failure("row " + std::to_string(i) + ": " + row.Error());
+    if (!row.Value()) return R::Failure("row " + std::to_string(i) + " is null");
+    auto c = cell(*row.Value());
     if (!c) return R::Failure("row " + std::to_string(i) + ": " + c.Error());
-    if (c.Value() && JsonExtension::Text(*c.Value()) == value) {
-      rows.push_back(&row);
-      if (!isMultiple) break;
-    }
+    if (!c.Value() || c.Value()->Text() != value) continue;
+    if (!isMultiple) return row.Value();
+    (void)rows->Add(row.Value());
   }
-  return rows;
+  return rows->Count() > 0 ? rows : JsonNode::Ptr();
 }
 
 }  // namespace
 
-std::string JsonExtension::Text(const JsonNode& node) {
-  switch (node.type()) {
-    case JsonNode::value_t::string: return node.get_ref<const std::string&>();
-    case JsonNode::value_t::boolean: return node.get<bool>() ? "True" : "False";
-    case JsonNode::value_t::number_integer: return std::to_string(node.get<std::int64_t>());
-    case JsonNode::value_t::number_unsigned: return std::to_string(node.get<std::uint64_t>());
-    case JsonNode::value_t::number_float: {
-      char buf[32];
-      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, node.get<double>());
-      return std::string(buf, end);
-    }
-    case JsonNode::value_t::object: return "[object]";
-    case JsonNode::value_t::array: return "[array]";
-    default: return "";
-  }
-}
-
-bool JsonExtension::ContainKey(const JsonNode* self, std::string_view key) {
-  return self && self->is_object() && self->contains(key);
-}
+bool JsonExtension::ContainKey(const JsonNode* self, std::string_view key) { return self && self->HasKey(key); }
 
 std::string JsonExtension::TryGetString(const JsonNode* self, std::string_view key, std::string defvalue) {
   auto text = ItemText(self, key);
@@ -99,14 +92,14 @@ bool JsonExtension::TryGetBool(const JsonNode* self, std::string_view key, bool 
   auto text = ItemText(self, key);
   if (!text) return defvalue;
   std::string word(Trim(*text));
-  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(word.begin(), word.end(), word.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
   if (word == "true") return true;
   if (word == "false") return false;
   return defvalue;
 }
 
 bool JsonExtension::TryGetBoolBy_1_0(const JsonNode* self, std::string_view key, bool defvalue) {
-  if (!self || !self->is_object()) return defvalue;
+  if (!self || !self->IsObject()) return defvalue;
   auto t = TryGetString(self, key, "");
   if (t == "1") return true;
   if (t == "0") return false;
@@ -135,25 +128,17 @@ double JsonExtension::TryGetDouble(const JsonNode* self, std::string_view key, d
   return v ? *v : defvalue;
 }
 
-Result<std::vector<JsonNode*>> JsonExtension::MathJsonByIndex(JsonNode* self, std::string_view value, int columnIndex,
-                                                               bool isMultiple) {
-  return Match(self, value, isMultiple, [columnIndex](JsonNode& row) -> Result<const JsonNode*> {
-    if (!row.is_array() && !row.is_object()) return Result<const JsonNode*>::Failure("not an array or object");
-    if (columnIndex < 0 || static_cast<std::size_t>(columnIndex) >= row.size())
-      return Result<const JsonNode*>::Failure("no column " + std::to_string(columnIndex));
-    const JsonNode& c = row.is_array() ? row[static_cast<std::size_t>(columnIndex)] : std::next(row.begin(), columnIndex).value();
-    return c.is_null() ? nullptr : &c;
+Result<JsonNode::Ptr> JsonExtension::MathJsonByIndex(const JsonNode* self, std::string_view value, int columnIndex,
+                                                       bool isMultiple) {
+  return Match(self, value, isMultiple, [columnIndex](const JsonNode& row) -> Result<JsonNode::Ptr> {
+    if (columnIndex < 0) return Result<JsonNode::Ptr>::Failure("no item " + std::to_string(columnIndex));
+    return row.Item(static_cast<std::size_t>(columnIndex));
   });
 }
 
-Result<std::vector<JsonNode*>> JsonExtension::MathJsonByIndex(JsonNode* self, std::string_view value,
-                                                               std::string_view key, bool isMultiple) {
-  return Match(self, value, isMultiple, [key](JsonNode& row) -> Result<const JsonNode*> {
-    if (!row.is_object()) return Result<const JsonNode*>::Failure("not an object");
-    auto it = row.find(key);
-    if (it == row.end()) return Result<const JsonNode*>::Failure("no key '" + std::string(key) + "'");
-    return it->is_null() ? nullptr : &*it;
-  });
+Result<JsonNode::Ptr> JsonExtension::MathJsonByIndex(const JsonNode* self, std::string_view value, std::string_view key,
+                                                       bool isMultiple) {
+  return Match(self, value, isMultiple, [key](const JsonNode& row) { return row.Item(key); });
 }
 
 }  // namespace hotstart

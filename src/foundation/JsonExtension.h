@@ -1,33 +1,30 @@
 #pragma once
-// Typed look-ups over JSON documents for game code reading configuration and tables.
-// Nodes are nlohmann::ordered_json (members keep document order); an absent node is
-// nullptr, and a JSON null item counts as absent. A node's text: a string gives its
-// characters, a number its shortest text ("42", "2.5"), a truth value "True"/"False", an
-// object or array the placeholder "[object]" / "[array]".
+// Typed look-ups over JSON documents (JsonNode) for game code reading configuration and
+// tables. An absent node is nullptr, and a JSON null item counts as absent. Numbers are
+// read and written with "." as decimal separator and no group separators, whatever the
+// device's locale.
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "foundation/JsonNode.h"
 #include "foundation/Result.h"
 
 namespace hotstart {
-
-using JsonNode = nlohmann::ordered_json;
 
 class JsonExtension {
  public:
   JsonExtension() = delete;
 
   [[nodiscard]] static bool ContainKey(const JsonNode* self, std::string_view key);
-  // The item's text when `self` is an object holding a non-null `key`; else `defvalue`.
+  // The item's text (JsonNode::Text) when `self` is an object holding a present `key`;
+  // else `defvalue`.
   [[nodiscard]] static std::string TryGetString(const JsonNode* self, std::string_view key, std::string defvalue);
   // The item's text parsed as the type; `defvalue` when absent or not parsable. Truth
-  // values: "true"/"false" in any case with blanks around; integers: blanks, sign,
-  // decimal digits in range; reals: blanks, sign, digits with "." and "," group marks,
-  // exponent.
+  // values: "true"/"false" in any letter case with blanks around; integers: blanks, sign,
+  // decimal digits within range; reals: blanks, sign, digits with an optional "." and an
+  // optional exponent.
   [[nodiscard]] static bool TryGetBool(const JsonNode* self, std::string_view key, bool defvalue);
   // "1" gives true, "0" false, any other text `defvalue`.
   [[nodiscard]] static bool TryGetBoolBy_1_0(const JsonNode* self, std::string_view key, bool defvalue);
@@ -36,17 +33,14 @@ class JsonExtension {
   [[nodiscard]] static double TryGetDouble(const JsonNode* self, std::string_view key, double defvalue);
 
   // Rows of the table `self` whose cell (item at `columnIndex`, or under `key`) has the text
-  // `value` exactly. Single mode gives the first match only; multiple mode all, in table
-  // order. The rows are the table's own (not copies). Empty for an absent or empty table or
-  // no match; a failure when the table or a visited row is not a collection, or a row
-  // lacks the key or is too short.
-  [[nodiscard]] static Result<std::vector<JsonNode*>> MathJsonByIndex(JsonNode* self, std::string_view value,
-                                                                      int columnIndex, bool isMultiple);
-  [[nodiscard]] static Result<std::vector<JsonNode*>> MathJsonByIndex(JsonNode* self, std::string_view value,
-                                                                      std::string_view key, bool isMultiple);
-
-  // The text of a node as described above.
-  [[nodiscard]] static std::string Text(const JsonNode& node);
+  // `value` exactly. Single mode gives the first matching row itself; multiple mode a new
+  // array node holding every matching row in table order (shared with the table, not
+  // copied). nullptr for an absent or empty table or no match; a failure when a visited
+  // row is absent, no collection, lacks the key or is too short.
+  [[nodiscard]] static Result<JsonNode::Ptr> MathJsonByIndex(const JsonNode* self, std::string_view value, int columnIndex,
+                                                             bool isMultiple);
+  [[nodiscard]] static Result<JsonNode::Ptr> MathJsonByIndex(const JsonNode* self, std::string_view value,
+                                                             std::string_view key, bool isMultiple);
 };
 
 }  // namespace hotstart

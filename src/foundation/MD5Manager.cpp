@@ -28,11 +28,6 @@ using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
 }  // namespace
 
-MD5Manager& MD5Manager::Instance() {
-  static MD5Manager instance;
-  return instance;
-}
-
 std::string MD5Manager::FormatMD5(std::span<const std::uint8_t> data) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
@@ -51,6 +46,7 @@ std::optional<std::string> MD5Manager::BuildFileMd5(const std::string& filename)
   };
   FdCloser file{::open(filename.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return fail("cannot open", errno);
+  (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   DigestContext ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return fail("no MD5 digest", ENOMEM);
   // A small file needs no 1 MiB block: zeroing one per file is most of the cost of small files.

@@ -8,12 +8,14 @@
 #include <span>
 #include <string>
 
+#include "foundation/Singleton.h"
+
 namespace hotstart {
 
-class MD5Manager {
+// Reached through Instance(), made on first use and kept for the process.
+class MD5Manager : public Singleton<MD5Manager> {
  public:
-  // The one instance, made on first use and kept for the process.
-  [[nodiscard]] static MD5Manager& Instance();
+  MD5Manager() = default;
 
   // MD5 text of the whole file, read as a stream in blocks. Any failure (no file, no
   // access, a read error) logs one error line naming the file and gives nullopt.
@@ -21,9 +23,6 @@ class MD5Manager {
 
   // Two lower-case hexadecimal digits per byte, no separators; empty input gives "".
   [[nodiscard]] static std::string FormatMD5(std::span<const std::uint8_t> data);
-
- private:
-  MD5Manager() = default;
 };
 
 }  // namespace hotstart

@@ -88,6 +88,40 @@ Result<std::vector<const NrbfSlot*>> NrbfGraph::ReadList(const NrbfSlot& slot) c
   return out;
 }
 
+Result<const NrbfObject*> NrbfGraph::ReadObjectOf(const NrbfSlot& slot, std::string_view className) const {
+  using R = Result<const NrbfObject*>;
+  const auto* target = Target(slot);
+  if (!target || target->kind != NrbfObject::Kind::Class)
+    return R::Failure("expected an object of class '" + std::string(className) + "', found " +
+                      (target ? std::string(target->kind == NrbfObject::Kind::String ? "a string" : "an array") : Describe(slot)));
+  if (target->cls->name != className)
+    return R::Failure("expected an object of class '" + std::string(className) + "', found one of class '" +
+                      target->cls->name + "'");
+  return target;
+}
+
+Result<std::optional<std::vector<const NrbfSlot*>>> NrbfGraph::ReadListOf(const NrbfSlot& slot,
+                                                                          std::string_view elementType) const {
+  using R = Result<std::optional<std::vector<const NrbfSlot*>>>;
+  if (std::holds_alternative<NrbfNull>(slot)) return R(std::nullopt);
+  const auto* target = Target(slot);
+  std::string expected = "a list of " + std::string(elementType);
+  if (!target || target->kind != NrbfObject::Kind::Class)
+    return R::Failure("expected " + expected + ", found " +
+                      (target ? std::string(target->kind == NrbfObject::Kind::String ? "a string" : "an array") : Describe(slot)));
+  // "System.Collections.Generic.List`1[[<element>, <library>]]"
+  std::string_view name = target->cls->name;
+  std::string_view element;
+  if (name.starts_with(kListPrefix) && name.ends_with("]]")) {
+    element = name.substr(kListPrefix.size(), name.size() - kListPrefix.size() - 2);
+    element = element.substr(0, element.find(','));
+  }
+  if (element != elementType) return R::Failure("expected " + expected + ", found an object of class '" + std::string(name) + "'");
+  auto items = ReadList(slot);
+  if (!items) return R::Failure(items.Error());
+  return R(std::optional(std::move(items).Value()));
+}
+
 std::int32_t NrbfGraph::AddLibrary(std::string name) {
   std::int32_t id = nextId_++;
   libraries.emplace(id, std::move(name));

@@ -101,6 +101,14 @@ class NrbfGraph {
   // slot is an empty list.
   [[nodiscard]] Result<std::vector<const NrbfSlot*>> ReadList(const NrbfSlot& slot) const;
 
+  // Binding to the data classes asked for; names are compared without their library.
+  // The object `slot` refers to, when it is of class `className`.
+  [[nodiscard]] Result<const NrbfObject*> ReadObjectOf(const NrbfSlot& slot, std::string_view className) const;
+  // The items of a generic list of `elementType` ("System.String" or a class name), as
+  // ReadList; a null slot gives nullopt. Any other list, array or object fails.
+  [[nodiscard]] Result<std::optional<std::vector<const NrbfSlot*>>> ReadListOf(const NrbfSlot& slot,
+                                                                               std::string_view elementType) const;
+
   // Building: AddString/AddObject return the new object's id (ids count up from 1).
   std::int32_t AddLibrary(std::string name);
   std::int32_t AddString(std::string text);

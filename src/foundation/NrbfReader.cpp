@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 namespace hotstart {
 namespace {
@@ -65,6 +67,7 @@ class Parser {
     for (const auto& [owner, id] : fixups_)
       if (!graph_.objects.contains(id)) Fail("a reference to object " + std::to_string(id) + " that the stream never defines");
     if (!graph_.Root()) Fail("no root object " + std::to_string(graph_.rootId));
+    RejectCycles();
     return std::move(graph_);
   }
 
@@ -106,6 +109,52 @@ class Parser {
     if (!ValidUtf8(s)) Fail("a string that is not valid UTF-8");
     pos_ += len;
     return s;
+  }
+
+  // Plain data never refers back to itself; a stream that does is refused rather than
+  // handed to readers that walk it. Iterative, so a long chain cannot exhaust the stack.
+  void RejectCycles() const {
+    enum class Mark : std::uint8_t { Open, Done };
+    std::unordered_map<std::int32_t, Mark> marks;
+    marks.reserve(graph_.objects.size());
+    std::vector<std::pair<const NrbfObject*, std::size_t>> path;
+    for (const auto& [id, start] : graph_.objects) {
+      if (marks.contains(id)) continue;
+      marks.emplace(id, Mark::Open);
+      path.emplace_back(&start, 0);
+      while (!path.empty()) {
+        auto& [object, next] = path.back();
+        if (next == object->slots.size()) {
+          marks[object->id] = Mark::Done;
+          path.pop_back();
+          continue;
+        }
+        const auto* ref = std::get_if<NrbfRef>(&object->slots[next++]);
+        if (!ref) continue;
+        auto [it, fresh] = marks.emplace(ref->id, Mark::Open);
+        if (fresh) {
+          if (const auto* target = graph_.Find(ref->id)) path.emplace_back(target, 0);
+        } else if (it->second == Mark::Open) {
+          Fail("a cycle of references through object " + std::to_string(ref->id));
+        }
+      }
+    }
+  }
+
+  static std::size_t MinimumSize(NrbfPrimitiveType type) {
+    switch (type) {
+      case NrbfPrimitiveType::Int16:
+      case NrbfPrimitiveType::UInt16: return 2;
+      case NrbfPrimitiveType::Int32:
+      case NrbfPrimitiveType::UInt32:
+      case NrbfPrimitiveType::Single: return 4;
+      case NrbfPrimitiveType::Int64:
+      case NrbfPrimitiveType::UInt64:
+      case NrbfPrimitiveType::Double:
+      case NrbfPrimitiveType::TimeSpan:
+      case NrbfPrimitiveType::DateTime: return 8;
+      default: return 1;  // Boolean, Byte, SByte, Char, Decimal
+    }
   }
 
   void AddSlots(std::size_t n) {
@@ -271,6 +320,9 @@ class Parser {
   void Elements(NrbfObject& array, std::uint64_t length, int depth) {
     if (length > NrbfReader::kMaxSlots) Fail("an array too long");
     if (array.element.type == NrbfBinaryType::Primitive) {
+      if (length > (in_.size() - pos_) / MinimumSize(array.element.primitive))
+        Fail("an array of " + std::to_string(length) + " values longer than the " + std::to_string(in_.size() - pos_) +
+             " bytes left");
       AddSlots(length);
       array.slots.reserve(std::min<std::uint64_t>(length, in_.size() - pos_));
       for (std::uint64_t i = 0; i < length; ++i) array.slots.emplace_back(Primitive(array.element.primitive));

@@ -1,10 +1,7 @@
 #include "hotpatch/ABMD5.h"
 
-#include <pugixml.hpp>
-
 #include "foundation/NrbfReader.h"
 #include "foundation/NrbfWriter.h"
-#include "foundation/XmlValues.h"
 
 namespace hotstart {
 namespace {
@@ -13,45 +10,55 @@ constexpr std::string_view kLibrary = "Resource, Version=0.0.0.0, Culture=neutra
 
 Result<ABMD5> Bad(const std::string& what) { return Result<ABMD5>::Failure("not a packed MD5 list: " + what); }
 
+Result<ABMD5Base> Record(const NrbfGraph& g, const NrbfSlot& slot) {
+  using R = Result<ABMD5Base>;
+  auto record = g.ReadObjectOf(slot, "ABMD5Base");
+  if (!record) return R::Failure(record.Error());
+  const auto* name = g.Property(*record.Value(), "Name");
+  const auto* md5 = g.Property(*record.Value(), "MD5");
+  const auto* size = g.Property(*record.Value(), "Size");
+  if (!name || !md5 || !size) return R::Failure("class 'ABMD5Base' lacks Name, MD5 or Size");
+  auto nameText = g.ReadString(*name);
+  auto md5Text = g.ReadString(*md5);
+  auto sizeValue = NrbfGraph::ReadSingle(*size);
+  if (!nameText || !nameText.Value()) return R::Failure("Name: " + (nameText ? "null" : nameText.Error()));
+  if (!md5Text) return R::Failure("MD5: " + md5Text.Error());
+  if (!sizeValue) return R::Failure("Size: " + sizeValue.Error());
+  return ABMD5Base{*nameText.Value(), md5Text.Value().value_or(""), sizeValue.Value()};
+}
+
 }  // namespace
 
 Result<ABMD5> ReadABMD5(std::span<const std::uint8_t> bytes) {
   auto graph = NrbfReader::Read(bytes);
   if (!graph) return Bad(graph.Error());
   const auto& g = graph.Value();
-  const auto* root = g.Root();
-  if (root->kind != NrbfObject::Kind::Class) return Bad("the root is no object");
-  const auto* listSlot = g.Property(*root, "ABMD5List");
-  if (!listSlot) return Bad("the root of class '" + root->cls->name + "' has no ABMD5List");
-  auto items = g.ReadList(*listSlot);
+  auto root = g.ReadObjectOf(NrbfRef{g.rootId}, "ABMD5");
+  if (!root) return Bad("the root: " + root.Error());
+  const auto* listSlot = g.Property(*root.Value(), "ABMD5List");
+  if (!listSlot) return Bad("the root has no ABMD5List");
+  auto items = g.ReadListOf(*listSlot, "ABMD5Base");
   if (!items) return Bad("ABMD5List: " + items.Error());
   ABMD5 list;
-  list.ABMD5List.reserve(items->size());
-  for (std::size_t i = 0; i < items->size(); ++i) {
-    auto where = "record " + std::to_string(i) + ": ";
-    const auto* record = g.Target(*items.Value()[i]);
-    if (!record || record->kind != NrbfObject::Kind::Class) return Bad(where + "not an object");
-    const auto* name = g.Property(*record, "Name");
-    const auto* md5 = g.Property(*record, "MD5");
-    const auto* size = g.Property(*record, "Size");
-    if (!name || !md5 || !size) return Bad(where + "class '" + record->cls->name + "' lacks Name, MD5 or Size");
-    auto nameText = g.ReadString(*name);
-    auto md5Text = g.ReadString(*md5);
-    auto sizeValue = NrbfGraph::ReadSingle(*size);
-    if (!nameText || !nameText.Value()) return Bad(where + "Name: " + (nameText ? "null" : nameText.Error()));
-    if (!md5Text) return Bad(where + "MD5: " + md5Text.Error());
-    if (!sizeValue) return Bad(where + "Size: " + sizeValue.Error());
-    ABMD5Base r;
-    r.Name = *nameText.Value();
-    r.MD5 = md5Text.Value().value_or("");
-    r.Size = sizeValue.Value();
-    list.ABMD5List.push_back(std::move(r));
+  if (!items.Value()) {
+    list.ABMD5List = NullableList<ABMD5Base>::Null();
+    return list;
+  }
+  list.ABMD5List.reserve(items.Value()->size());
+  for (const auto* slot : *items.Value()) {
+    auto record = Record(g, *slot);
+    if (!record) return Bad("record " + std::to_string(list.ABMD5List.size()) + ": " + record.Error());
+    list.ABMD5List.push_back(std::move(record).Value());
   }
   return list;
 }
 
 Result<Bytes> WriteABMD5(const ABMD5& list) {
+  // Ids as the platform numbers them: the root 1, its library 2.
   NrbfGraph g;
+  NrbfObject root;
+  root.slots = {NrbfNull{}};
+  g.rootId = g.AddObject(std::move(root));
   auto lib = g.AddLibrary(std::string(kLibrary));
   auto recordClass = std::make_shared<NrbfClass>();
   recordClass->name = "ABMD5Base";
@@ -66,10 +73,8 @@ Result<Bytes> WriteABMD5(const ABMD5& list) {
   rootClass->types = {{NrbfBinaryType::SystemClass, {}, "System.Collections.Generic.List`1[[" + elementType + "]]"}};
   rootClass->libraryId = lib;
 
-  NrbfObject root;
-  root.cls = rootClass;
-  root.slots = {NrbfNull{}};
-  g.rootId = g.AddObject(std::move(root));
+  g.objects[g.rootId].cls = rootClass;
+  if (list.ABMD5List.IsNull()) return NrbfWriter::Write(g);
 
   std::vector<NrbfSlot> records;
   for (const auto& r : list.ABMD5List) {
@@ -80,28 +85,6 @@ Result<Bytes> WriteABMD5(const ABMD5& list) {
   }
   g.objects[g.rootId].slots[0] = NrbfRef{g.AddList(elementType, "ABMD5Base", lib, std::move(records), false)};
   return NrbfWriter::Write(g);
-}
-
-void XmlMapping<ABMD5>::Write(pugi::xml_node root, const ABMD5& list) {
-  for (const auto& r : list.ABMD5List) {
-    auto e = root.append_child("ABMD5List");
-    e.append_attribute("Name") = r.Name.c_str();
-    e.append_attribute("MD5") = r.MD5.c_str();
-    e.append_attribute("Size") = XmlValues::FormatSingle(r.Size).c_str();
-  }
-}
-
-Result<ABMD5> XmlMapping<ABMD5>::Read(const pugi::xml_node& root) {
-  ABMD5 list;
-  for (auto e : root.children("ABMD5List")) {
-    ABMD5Base r;
-    if (!XmlValues::ReadAttribute(e, "Name", r.Name) || !XmlValues::ReadAttribute(e, "MD5", r.MD5) ||
-        !XmlValues::ReadAttribute(e, "Size", r.Size))
-      return Result<ABMD5>::Failure("record " + std::to_string(list.ABMD5List.size()) + ": Size '" +
-                                    e.attribute("Size").value() + "' is not a number");
-    list.ABMD5List.push_back(std::move(r));
-  }
-  return list;
 }
 
 }  // namespace hotstart

@@ -7,15 +7,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <tuple>
 
 #include "foundation/Bytes.h"
+#include "foundation/NullableList.h"
 #include "foundation/Result.h"
 #include "foundation/SerializeMapping.h"
-
-namespace pugi {
-class xml_node;
-}
+#include "foundation/XmlDescription.h"
 
 namespace hotstart {
 
@@ -27,11 +25,12 @@ struct ABMD5Base {
 };
 
 struct ABMD5 {
-  std::vector<ABMD5Base> ABMD5List;
+  NullableList<ABMD5Base> ABMD5List;  // null when the stream holds none
   bool operator==(const ABMD5&) const = default;
 };
 
-// Reads the graph the build tool writes; members are found by name. The error starts with
+// Reads the graph the build tool writes: a root of class ABMD5 holding a generic list of
+// ABMD5Base records, members found by name, library names ignored. The error starts with
 // "not a packed MD5 list: " and says what was wrong.
 [[nodiscard]] Result<ABMD5> ReadABMD5(std::span<const std::uint8_t> bytes);
 [[nodiscard]] Result<Bytes> WriteABMD5(const ABMD5& list);
@@ -44,11 +43,21 @@ struct NrbfMapping<ABMD5> {
 };
 
 template <>
+struct XmlFields<ABMD5Base> {
+  static constexpr auto kFields = std::make_tuple(XmlAttr("Name", &ABMD5Base::Name), XmlAttr("MD5", &ABMD5Base::MD5),
+                                                  XmlAttr("Size", &ABMD5Base::Size));
+};
+template <>
+struct XmlFields<ABMD5> {
+  static constexpr auto kFields = std::make_tuple(XmlList("ABMD5List", &ABMD5::ABMD5List));
+};
+
+template <>
 struct XmlMapping<ABMD5> {
   static constexpr std::string_view kRoot = "ABMD5";
   static constexpr std::string_view kTypeName = "ABMD5";
-  static void Write(pugi::xml_node root, const ABMD5& list);
-  static Result<ABMD5> Read(const pugi::xml_node& root);
+  static void Write(pugi::xml_node root, const ABMD5& list) { XmlDescription::Write(root, list); }
+  static Result<ABMD5> Read(const pugi::xml_node& root) { return XmlDescription::Read<ABMD5>(root); }
 };
 
 }  // namespace hotstart

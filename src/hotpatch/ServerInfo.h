@@ -12,10 +12,7 @@
 
 #include "foundation/Result.h"
 #include "foundation/SerializeMapping.h"
-
-namespace pugi {
-class xml_node;
-}
+#include "foundation/XmlDescription.h"
 
 namespace hotstart {
 
@@ -47,12 +44,33 @@ struct ServerInfo {
 };
 
 template <>
+struct XmlFields<Patch> {
+  static constexpr auto kFields = std::make_tuple(XmlAttr("Name", &Patch::Name), XmlAttr("Url", &Patch::Url),
+                                                  XmlAttr("Platform", &Patch::Platform), XmlAttr("MD5", &Patch::MD5),
+                                                  XmlAttr("Size", &Patch::Size));
+};
+template <>
+struct XmlFields<Patches> {
+  static constexpr auto kFields = std::make_tuple(XmlAttr("Version", &Patches::Version), XmlAttr("Des", &Patches::Des),
+                                                  XmlList("Files", &Patches::Files));
+};
+template <>
+struct XmlFields<VersionInfo> {
+  static constexpr auto kFields =
+      std::make_tuple(XmlAttr("Version", &VersionInfo::Version), XmlList("Patches", &VersionInfo::Patches));
+};
+template <>
+struct XmlFields<ServerInfo> {
+  static constexpr auto kFields = std::make_tuple(XmlList("GameVersion", &ServerInfo::GameVersion));
+};
+
+template <>
 struct XmlMapping<ServerInfo> {
   static constexpr std::string_view kRoot = "ServerInfo";
   static constexpr std::string_view kTypeName = "ServerInfo";
-  static void Write(pugi::xml_node root, const ServerInfo& info);
+  static void Write(pugi::xml_node root, const ServerInfo& info) { XmlDescription::Write(root, info); }
   // Fails on a number attribute that does not parse, naming the element.
-  static Result<ServerInfo> Read(const pugi::xml_node& root);
+  static Result<ServerInfo> Read(const pugi::xml_node& root) { return XmlDescription::Read<ServerInfo>(root); }
 };
 
 }  // namespace hotstart

@@ -30,8 +30,9 @@ bool Text(const NrbfGraph& g, const NrbfObject& o, const char* name, std::string
 }
 
 Result<ABBase> Entry(const NrbfGraph& g, const NrbfSlot& slot) {
-  const auto* o = g.Target(slot);
-  if (!o || o->kind != NrbfObject::Kind::Class) return Result<ABBase>::Failure("not an object");
+  auto object = g.ReadObjectOf(slot, "ABBase");
+  if (!object) return Result<ABBase>::Failure(object.Error());
+  const auto* o = object.Value();
   ABBase e;
   std::string error;
   if (!Text(g, *o, "Path", e.Path, error) || !Text(g, *o, "ABName", e.ABName, error) ||
@@ -44,9 +45,13 @@ Result<ABBase> Entry(const NrbfGraph& g, const NrbfSlot& slot) {
   e.Crc = key.Value();
   const auto* deps = g.Property(*o, "ABDependce");
   if (!deps) return Result<ABBase>::Failure("no member ABDependce");
-  auto names = g.ReadList(*deps);
+  auto names = g.ReadListOf(*deps, "System.String");
   if (!names) return Result<ABBase>::Failure("ABDependce: " + names.Error());
-  for (const auto* n : names.Value()) {
+  if (!names.Value()) {
+    e.ABDependce = NullableList<std::string>::Null();
+    return e;
+  }
+  for (const auto* n : *names.Value()) {
     auto text = g.ReadString(*n);
     if (!text || !text.Value()) return Result<ABBase>::Failure("ABDependce holds a null or a non-string");
     e.ABDependce.push_back(*text.Value());
@@ -60,24 +65,32 @@ R ReadAssetBundleConfig(std::span<const std::uint8_t> bytes) {
   auto graph = NrbfReader::Read(bytes);
   if (!graph) return Bad(graph.Error());
   const auto& g = graph.Value();
-  const auto* root = g.Root();
-  if (root->kind != NrbfObject::Kind::Class) return Bad("the root is no object");
-  const auto* listSlot = g.Property(*root, "ABList");
-  if (!listSlot) return Bad("the root of class '" + root->cls->name + "' has no ABList");
-  auto items = g.ReadList(*listSlot);
+  auto root = g.ReadObjectOf(NrbfRef{g.rootId}, "AssetBundleConfig");
+  if (!root) return Bad("the root: " + root.Error());
+  const auto* listSlot = g.Property(*root.Value(), "ABList");
+  if (!listSlot) return Bad("the root has no ABList");
+  auto items = g.ReadListOf(*listSlot, "ABBase");
   if (!items) return Bad("ABList: " + items.Error());
   AssetBundleConfig config;
-  config.ABList.reserve(items->size());
-  for (std::size_t i = 0; i < items->size(); ++i) {
-    auto entry = Entry(g, *items.Value()[i]);
-    if (!entry) return Bad("entry " + std::to_string(i) + ": " + entry.Error());
+  if (!items.Value()) {
+    config.ABList = NullableList<ABBase>::Null();
+    return config;
+  }
+  config.ABList.reserve(items.Value()->size());
+  for (const auto* slot : *items.Value()) {
+    auto entry = Entry(g, *slot);
+    if (!entry) return Bad("entry " + std::to_string(config.ABList.size()) + ": " + entry.Error());
     config.ABList.push_back(std::move(entry).Value());
   }
   return config;
 }
 
 Result<Bytes> WriteAssetBundleConfig(const AssetBundleConfig& config) {
+  // Ids as the platform numbers them: the root 1, its library 2.
   NrbfGraph g;
+  NrbfObject root;
+  root.slots = {NrbfNull{}};
+  g.rootId = g.AddObject(std::move(root));
   auto lib = g.AddLibrary(std::string(kLibrary));
   auto listOfStrings = "System.Collections.Generic.List`1[[" + std::string(kStringType) + "]]";
   auto entryType = "ABBase, " + std::string(kLibrary);
@@ -99,10 +112,8 @@ Result<Bytes> WriteAssetBundleConfig(const AssetBundleConfig& config) {
   rootClass->types = {{NrbfBinaryType::SystemClass, {}, "System.Collections.Generic.List`1[[" + entryType + "]]"}};
   rootClass->libraryId = lib;
 
-  NrbfObject root;
-  root.cls = rootClass;
-  root.slots = {NrbfNull{}};
-  g.rootId = g.AddObject(std::move(root));
+  g.objects[g.rootId].cls = rootClass;
+  if (config.ABList.IsNull()) return NrbfWriter::Write(g);
 
   // Equal texts are written once and referenced, as the platform's writer does for one object.
   std::unordered_map<std::string, std::int32_t> strings;
@@ -113,13 +124,16 @@ Result<Bytes> WriteAssetBundleConfig(const AssetBundleConfig& config) {
   };
   std::vector<NrbfSlot> entries;
   for (const auto& e : config.ABList) {
-    std::vector<NrbfSlot> deps;
-    for (const auto& d : e.ABDependce) deps.push_back(text(d));
-    auto depList = g.AddList(kStringType, "", 0, std::move(deps), true);
+    NrbfSlot depList = NrbfNull{};
+    if (!e.ABDependce.IsNull()) {
+      std::vector<NrbfSlot> deps;
+      for (const auto& d : e.ABDependce) deps.push_back(text(d));
+      depList = NrbfRef{g.AddList(kStringType, "", 0, std::move(deps), true)};
+    }
     NrbfObject o;
     o.cls = entryClass;
     o.slots = {text(e.Path), NrbfPrimitive{NrbfPrimitiveType::UInt32, static_cast<std::uint64_t>(e.Crc)},
-               text(e.ABName), text(e.AssetName), NrbfRef{depList}};
+               text(e.ABName), text(e.AssetName), depList};
     entries.emplace_back(NrbfRef{g.AddObject(std::move(o))});
   }
   g.objects[g.rootId].slots[0] = NrbfRef{g.AddList(entryType, "ABBase", lib, std::move(entries), false)};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/Bytes.h"
+#include "foundation/NullableList.h"
 #include "foundation/Result.h"
 #include "foundation/SerializeMapping.h"
 
@@ -21,16 +22,18 @@ struct ABBase {
   std::uint32_t Crc = 0;                // asset key of Path, taken as stored
   std::string ABName;                   // bundle that holds the asset
   std::string AssetName;                // name inside the bundle, with its extension
-  std::vector<std::string> ABDependce;  // bundles needed beside ABName
+  NullableList<std::string> ABDependce;  // bundles needed beside ABName; null when the graph holds none
   bool operator==(const ABBase&) const = default;
 };
 
 struct AssetBundleConfig {
-  std::vector<ABBase> ABList;
+  NullableList<ABBase> ABList;  // null when the graph holds none
   bool operator==(const AssetBundleConfig&) const = default;
 };
 
-// The error starts with "not a bundle configuration: " and says what was wrong.
+// Reads a root of class AssetBundleConfig holding a generic list of ABBase entries, members
+// found by name, library names ignored. The error starts with "not a bundle
+// configuration: " and says what was wrong.
 [[nodiscard]] Result<AssetBundleConfig> ReadAssetBundleConfig(std::span<const std::uint8_t> bytes);
 [[nodiscard]] Result<Bytes> WriteAssetBundleConfig(const AssetBundleConfig& config);
 

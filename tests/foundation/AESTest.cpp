@@ -15,7 +15,8 @@ namespace {
 std::span<const std::uint8_t> Span(const Bytes& b) { return b; }
 
 TEST(AES, KnownCiphertextOfDerivedKey) {
-  // Made independently (SHA-1 chain plus openssl enc) from the default vector and salt.
+  // Made independently (SHA-1 chain plus openssl enc) from the default vector and salt:
+  // the key of "Pirla" is b972c063 9010ec7b db94e4b8 dadcb856 9f9a11b5 5218b50c ab25007d fc8301de.
   auto cipher = AES::AESEncrypt(Span(ToBytes("hello hotstart")), "Pirla");
   ASSERT_TRUE(cipher) << cipher.Error();
   EXPECT_EQ(MD5Manager::FormatMD5(cipher.Value()), "6f154b2e7ed5acf0eadfbb93f9330f20");
@@ -100,6 +101,11 @@ TEST_F(AESFile, PlainFilesAndMissingFiles) {
   EXPECT_TRUE(capture.Lines().empty());
 
   EXPECT_EQ(ToText(*AES::AESFileByte(nine)), "AESEncryp");
+
+  // A plain file that happens to begin with the tag counts as a container.
+  auto lookalike = Put("lookalike", "AESEncrypt and then plain text");
+  EXPECT_TRUE(AES::AESFileEncrypt(lookalike, "Pirla"));
+  EXPECT_EQ(test::ReadFile(lookalike), "AESEncrypt and then plain text");
 }
 
 TEST_F(AESFile, CipherFailuresAreLoggedAndLeaveTheFile) {

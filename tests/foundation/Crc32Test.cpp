@@ -3,6 +3,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "foundation/Crc32.h"
 
@@ -23,8 +24,10 @@ TEST(Crc32, MatchesZlibForEveryLengthAndAlignment) {
   std::mt19937 rng(7);
   std::string data(4096 + 13, '\0');
   for (char& c : data) c = static_cast<char>(rng());
+  std::vector<std::size_t> lengths{1000, 1023, 1024, 1025, 4096};
+  for (std::size_t len = 1; len <= 80; ++len) lengths.push_back(len);  // every tail of a 16-byte step
   for (std::size_t offset = 0; offset < 8; ++offset) {
-    for (std::size_t len : {1UL, 7UL, 8UL, 9UL, 63UL, 1000UL, 4096UL}) {
+    for (std::size_t len : lengths) {
       std::string_view part(data.data() + offset, len);
       auto expected = crc32(0, reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(len));
       ASSERT_EQ(Crc32::GetCrc32(part), expected) << "offset " << offset << " length " << len;
@@ -33,6 +36,8 @@ TEST(Crc32, MatchesZlibForEveryLengthAndAlignment) {
   // Continuing a result equals one pass over the whole.
   auto first = Crc32::Update(0, data.data(), 100);
   EXPECT_EQ(Crc32::Update(first, data.data() + 100, 900), Crc32::Update(0, data.data(), 1000));
+  auto head = Crc32::Update(0, data.data(), 3000);
+  EXPECT_EQ(Crc32::Update(head, data.data() + 3000, 5), Crc32::Update(0, data.data(), 3005));
 }
 
 }  // namespace

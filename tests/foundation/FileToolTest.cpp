@@ -20,13 +20,23 @@ TEST(FileTool, CreateFileReplacesWholeContent) {
   EXPECT_EQ(test::ReadFile(path), "");
 }
 
-TEST(FileTool, CreateFileIntoMissingFolderWritesAndLogsNothing) {
+TEST(FileTool, CreateFileFailuresAreLoggedAndKeepWhatWasThere) {
   test::TempDir dir;
   LogCapture capture;
   auto path = dir.Path() / "no" / "f.bin";
   EXPECT_FALSE(FileTool::CreateFile(path.string(), ToBytes("x")));
   EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
-  EXPECT_TRUE(capture.Lines().empty());
+  ASSERT_EQ(capture.Lines().size(), 1U);
+  EXPECT_EQ(capture.Lines()[0].level, LogLevel::Error);
+  EXPECT_NE(capture.Lines()[0].text.find("no/f.bin"), std::string::npos) << capture.Lines()[0].text;
+
+  // The rename over a folder fails after the new content was written beside it.
+  auto folder = dir.Path() / "target";
+  std::filesystem::create_directory(folder);
+  dir.Write("target/kept", "old");
+  EXPECT_FALSE(FileTool::CreateFile(folder.string(), ToBytes("new")));
+  EXPECT_EQ(dir.Read("target/kept"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
 }
 
 TEST(FileTool, ReplaceFileLeavesOldContentWhenItCannotWrite) {

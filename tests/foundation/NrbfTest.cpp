@@ -4,6 +4,7 @@
 
 #include "foundation/NrbfReader.h"
 #include "foundation/NrbfWriter.h"
+#include "support/NrbfBytes.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -99,6 +100,45 @@ TEST(NrbfReader, MalformedStreamsAreRefusedWithAReason) {
     ASSERT_FALSE(r) << c.what;
     EXPECT_NE(r.Error().find(c.reason), std::string::npos) << c.what << ": " << r.Error();
     EXPECT_NE(r.Error().find("offset"), std::string::npos) << c.what;
+  }
+}
+
+// Streams the reader must refuse however they are built: each names its fault.
+TEST(NrbfReader, RefusesUnsafeStructure) {
+  // A generic list whose item array refers back to the list.
+  NrbfGraph cyclic;
+  auto list = cyclic.AddList("System.String", "", 0, {NrbfNull{}}, true);
+  cyclic.rootId = list;
+  cyclic.objects[list - 1].slots[0] = NrbfRef{list};
+  auto cycle = NrbfWriter::Write(cyclic);
+  ASSERT_TRUE(cycle) << cycle.Error();
+
+  // Objects nested inline deeper than the cap: a class of one object member, then
+  // ClassWithId records inside each other.
+  test::NrbfBytes deep;
+  deep.Header().Library(2, "L").U8(0x05).I32(1).Str("N").I32(1).Str("n").U8(0x02).I32(2);
+  for (int i = 0; i < NrbfReader::kMaxDepth + 2; ++i) deep.U8(0x01).I32(100 + i).I32(1);
+  deep.U8(0x0A).End();
+
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"cycle", cycle.Value(), "cycle"},
+      {"depth", deep.Get(), "nested too deeply"},
+      {"unknown record", test::NrbfBytes().Header().U8(0x20).End().Get(), "unknown record type 32"},
+      {"primitive array past the end",
+       test::NrbfBytes().Header().U8(0x0F).I32(1).I32(1000).U8(0x08).I32(5).End().Get(), "bytes left"},
+      {"member count past the end",
+       test::NrbfBytes().Header().Library(2, "L").U8(0x05).I32(1).Str("C").I32(1 << 30).End().Get(), "beyond the stream"},
+      {"string past the end", test::NrbfBytes().Header().U8(0x06).I32(1).U8(0x7F).Str("x").Get(), "ends early"},
+  };
+  for (const auto& c : cases) {
+    auto r = NrbfReader::Read(c.bytes);
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_NE(r.Error().find(c.reason), std::string::npos) << c.what << ": " << r.Error();
   }
 }
 

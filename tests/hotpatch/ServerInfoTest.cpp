@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "foundation/BinarySerializeOpt.h"
 #include "hotpatch/ServerInfo.h"
@@ -50,8 +53,12 @@ TEST(ServerInfo, BadDocumentsAreRefused) {
            {"<LocalInfo/>", "root element is 'LocalInfo'"},
            {R"(<ServerInfo><GameVersion Version="1"><Patches Version="x"/></GameVersion></ServerInfo>)", "Version 'x'"},
            {R"(<ServerInfo><GameVersion><Patches Version="2147483648"/></GameVersion></ServerInfo>)", "Version"},
+           {R"(<!DOCTYPE ServerInfo [<!ENTITY x SYSTEM "file:///etc/hostname">]>
+               <ServerInfo><GameVersion Version="&x;"/></ServerInfo>)",
+            "document type declaration"},
+           {R"(<!DOCTYPE ServerInfo><ServerInfo/>)", "document type declaration"},
            {R"(<ServerInfo><GameVersion><Patches><Files Name="a" Size="1,5"/></Patches></GameVersion></ServerInfo>)",
-            "file 'a'"},
+            "Files 1 (Name 'a'): Size '1,5'"},
        }) {
     auto r = BinarySerializeOpt::XmlFromText<ServerInfo>(c.text);
     ASSERT_FALSE(r) << c.text;
@@ -77,6 +84,26 @@ TEST_F(ServerInfoFile, WrittenDocumentReadsBackAndReplacesALongerFile) {
   EXPECT_EQ(text.find("xmlns"), std::string::npos);
   EXPECT_EQ(BinarySerializeOpt::XmlDeserialize<ServerInfo>(path), info.Value());
   EXPECT_TRUE(capture.Lines().empty());
+}
+
+TEST_F(ServerInfoFile, ReadOnlyFileReads) {
+  auto info = BinarySerializeOpt::XmlFromText<ServerInfo>(kDocument);
+  ASSERT_TRUE(info);
+  ASSERT_TRUE(BinarySerializeOpt::Xmlserialize(path, info.Value()));
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add);
+  // Root may write any file, so read as an ordinary user to see the mode at work.
+  bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::seteuid(65534), 0);
+  }
+  auto back = BinarySerializeOpt::XmlDeserialize<ServerInfo>(path);
+  if (root) {
+    ASSERT_EQ(::seteuid(0), 0);
+  }
+  EXPECT_EQ(back, info.Value());
 }
 
 TEST_F(ServerInfoFile, MissingOrForeignFilesGiveNothingSilently) {

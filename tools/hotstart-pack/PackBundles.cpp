@@ -130,7 +130,7 @@ void PrintConfig(const TextAsset& text) {
 }
 
 int Inspect(const std::vector<std::string>& args) {
-  if (args.empty()) return Misuse("inspect <bundle>...");
+  if (args.empty()) return Misuse("inspect-bundle <bundle>...");
   int rc = 0;
   for (const auto& file : args) {
     auto bundle = ReadBundle(file);
@@ -153,8 +153,9 @@ constexpr PackCommand kCommands[] = {
      "write a bundle of the files (.prefab: template JSON, .png: sprite, .txt/.bytes/.json/...: text, others: "
      "bytes); --encrypt wraps it in the container",
      &WriteBundle},
-    {"inspect", "<bundle>...", "list a bundle's assets (decrypting a container) and the configuration it carries",
-     &Inspect},
+    // Also what `inspect` does with a file that is no document or graph of its own kinds.
+    {"inspect-bundle", "<bundle>...",
+     "list a bundle's assets (decrypting a container) and the configuration it carries", &Inspect},
 };
 
 }  // namespace

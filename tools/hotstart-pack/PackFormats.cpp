@@ -1,8 +1,10 @@
 // Commands on the foundation formats: asset keys, MD5 texts, the encrypted container, the
-// packed MD5 list and the server information document.
+// packed MD5 list, the bundle configuration and the server information document.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "PackCommand.h"
@@ -12,13 +14,19 @@
 #include "foundation/CryptoSettings.h"
 #include "foundation/FileTool.h"
 #include "foundation/MD5Manager.h"
+#include "foundation/NrbfReader.h"
 #include "hotpatch/ABMD5.h"
 #include "hotpatch/ServerInfo.h"
+#include "resources/AssetBundleConfig.h"
 
 namespace hotstart::pack {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Output documents: members in the order written, sizes as the single-precision numbers
+// they are (shortest text that reads back).
+using OutJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
 
 int Misuse(const char* usage) {
   std::fprintf(stderr, "usage: hotstart-pack %s\n", usage);
@@ -37,7 +45,7 @@ int Md5(const std::vector<std::string>& args) {
   for (const auto& file : args) {
     auto md5 = MD5Manager::Instance().BuildFileMd5(file);
     if (!md5) {
-      rc = 1;
+      rc = 1;  // the library has said why on standard error
       continue;
     }
     std::printf("%s  %s\n", md5->c_str(), file.c_str());
@@ -70,9 +78,14 @@ int Crypt(const std::vector<std::string>& args, bool encrypt) {
 int Encrypt(const std::vector<std::string>& args) { return Crypt(args, true); }
 int Decrypt(const std::vector<std::string>& args) { return Crypt(args, false); }
 
-// Every file of the packed bundle folder and of its scene sub-folder, by file name.
-int Abmd5(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Misuse("abmd5 <bundle folder> <output file>");
+int Write(const std::string& path, const Bytes& bytes, const std::string& what) {
+  if (auto error = FileTool::ReplaceFile(path, bytes); !error.empty()) return Fail("cannot write " + what + ": " + error);
+  return 0;
+}
+
+// Every file of the bundle folder and of its scene sub-folder, by file name.
+int Md5List(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Misuse("md5list <bundle folder> <output file>");
   const fs::path folder = args[0];
   if (!fs::is_directory(folder)) return Fail("no folder '" + folder.string() + "'");
   std::vector<fs::path> files;
@@ -93,19 +106,162 @@ int Abmd5(const std::vector<std::string>& args) {
   }
   auto bytes = WriteABMD5(list);
   if (!bytes) return Fail("cannot write the packed MD5 list: " + bytes.Error());
-  if (auto error = FileTool::ReplaceFile(args[1], bytes.Value()); !error.empty()) return Fail(error);
+  if (int rc = Write(args[1], bytes.Value(), "the packed MD5 list")) return rc;
   std::printf("%zu bundles listed in %s\n", list.ABMD5List.size(), args[1].c_str());
   return 0;
 }
 
-int Abmd5Xml(const std::vector<std::string>& args) {
-  if (args.size() != 1) return Misuse("abmd5-xml <packed MD5 list>");
-  auto bytes = FileTool::ReadFile(args[0]);
+// One entry of the description: "Path", "ABName", "AssetName" (texts), "ABDependce" (texts,
+// or null or absent for none) and "Crc", which when given must be the key of "Path".
+Result<ABBase> ConfigEntry(const nlohmann::ordered_json& e) {
+  using R = Result<ABBase>;
+  if (!e.is_object()) return R::Failure("not an object");
+  ABBase entry;
+  for (auto [key, field] : {std::pair{"Path", &entry.Path}, {"ABName", &entry.ABName}, {"AssetName", &entry.AssetName}}) {
+    auto it = e.find(key);
+    if (it == e.end() || !it->is_string()) return R::Failure(std::string("\"") + key + "\" must be a text");
+    *field = it->get<std::string>();
+  }
+  entry.Crc = Crc32::GetCrc32(entry.Path);
+  if (auto it = e.find("Crc"); it != e.end()) {
+    if (!it->is_number_unsigned() || it->get<std::uint64_t>() != entry.Crc)
+      return R::Failure("\"Crc\" " + it->dump() + " is not the key of its path (" + std::to_string(entry.Crc) + ")");
+  }
+  auto deps = e.find("ABDependce");
+  if (deps == e.end() || deps->is_null()) {
+    entry.ABDependce = NullableList<std::string>::Null();
+  } else {
+    if (!deps->is_array()) return R::Failure("\"ABDependce\" must be a list of texts or null");
+    for (const auto& d : *deps) {
+      if (!d.is_string()) return R::Failure("\"ABDependce\" must be a list of texts or null");
+      entry.ABDependce.push_back(d.get<std::string>());
+    }
+  }
+  return entry;
+}
+
+int Config(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Misuse("config <description.json> <output file>");
+  auto text = FileTool::ReadFile(args[0]);
+  if (!text) return Fail(text.Error());
+  auto doc = nlohmann::ordered_json::parse(text->begin(), text->end(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_array())
+    return Fail("'" + args[0] + "' is not a JSON list of bundle configuration entries");
+  AssetBundleConfig config;
+  std::map<std::uint32_t, std::size_t> keys;
+  for (std::size_t i = 0; i < doc.size(); ++i) {
+    auto entry = ConfigEntry(doc[i]);
+    if (!entry) return Fail("'" + args[0] + "' entry " + std::to_string(i) + ": " + entry.Error());
+    auto [it, fresh] = keys.emplace(entry->Crc, i);
+    if (!fresh)
+      return Fail("'" + args[0] + "' entries " + std::to_string(it->second) + " and " + std::to_string(i) +
+                  " have the same key " + std::to_string(entry->Crc));
+    config.ABList.push_back(std::move(entry).Value());
+  }
+  auto bytes = WriteAssetBundleConfig(config);
+  if (!bytes) return Fail("cannot write the bundle configuration: " + bytes.Error());
+  if (int rc = Write(args[1], bytes.Value(), "the bundle configuration")) return rc;
+  std::printf("%zu entries written to %s\n", config.ABList.size(), args[1].c_str());
+  return 0;
+}
+
+OutJson Md5ListJson(const ABMD5& list) {
+  if (list.ABMD5List.IsNull()) return nullptr;
+  OutJson out = OutJson::array();
+  for (const auto& r : list.ABMD5List) out.push_back({{"Name", r.Name}, {"MD5", r.MD5}, {"Size", r.Size}});
+  return out;
+}
+
+OutJson ConfigJson(const AssetBundleConfig& config) {
+  if (config.ABList.IsNull()) return nullptr;
+  OutJson out = OutJson::array();
+  for (const auto& e : config.ABList) {
+    OutJson deps = e.ABDependce.IsNull() ? OutJson() : OutJson(std::vector<std::string>(e.ABDependce.begin(), e.ABDependce.end()));
+    out.push_back({{"Path", e.Path}, {"Crc", e.Crc}, {"ABName", e.ABName}, {"AssetName", e.AssetName}, {"ABDependce", deps}});
+  }
+  return out;
+}
+
+OutJson ServerInfoJson(const ServerInfo& info) {
+  OutJson versions = OutJson::array();
+  for (const auto& v : info.GameVersion) {
+    OutJson patches = OutJson::array();
+    for (const auto& p : v.Patches) {
+      OutJson files = OutJson::array();
+      for (const auto& f : p.Files)
+        files.push_back({{"Name", f.Name}, {"Url", f.Url}, {"Platform", f.Platform}, {"MD5", f.MD5}, {"Size", f.Size}});
+      patches.push_back({{"Version", p.Version}, {"Des", p.Des}, {"Files", std::move(files)}});
+    }
+    versions.push_back({{"Version", v.Version}, {"Patches", std::move(patches)}});
+  }
+  return OutJson{{"GameVersion", std::move(versions)}};
+}
+
+// What the bytes look like: an XML document, or a binary graph named by its root class;
+// "bundle" for anything else, which the bundle listing reads or refuses.
+std::string DetectKind(const Bytes& bytes, std::string& why) {
+  if (AES::IsContainer(bytes)) return "bundle";
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  auto first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '<') return "serverinfo";
+  auto graph = NrbfReader::Read(bytes);
+  if (!graph) return "bundle";
+  const auto* root = graph->Root();
+  std::string cls = root->kind == NrbfObject::Kind::Class ? root->cls->name : "";
+  if (cls == "ABMD5") return "md5list";
+  if (cls == "AssetBundleConfig") return "config";
+  why = "a binary object graph whose root is " + (cls.empty() ? std::string("no object") : "of class '" + cls + "'") +
+        ", neither a packed MD5 list nor a bundle configuration";
+  return {};
+}
+
+int InspectBundles(const std::vector<std::string>& files) {
+  for (const auto& command : BundleCommands())
+    if (std::string_view(command.name) == "inspect-bundle") return command.run(files);
+  return Fail("no bundle listing in this build");
+}
+
+int Inspect(const std::vector<std::string>& args) {
+  constexpr const char* kUsage = "inspect [--as md5list|config|serverinfo] <file>";
+  std::string kind;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--as") {
+      if (i + 1 == args.size()) return Misuse(kUsage);
+      kind = args[++i];
+      if (kind != "md5list" && kind != "config" && kind != "serverinfo") return Misuse(kUsage);
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.empty() || (!kind.empty() && files.size() > 1)) return Misuse(kUsage);
+  if (files.size() > 1) return InspectBundles(files);
+  const std::string& file = files[0];
+  auto bytes = FileTool::ReadFile(file);
   if (!bytes) return Fail(bytes.Error());
-  auto list = ReadABMD5(bytes.Value());
-  if (!list) return Fail("cannot read '" + args[0] + "': " + list.Error());
-  auto text = BinarySerializeOpt::XmlToText(list.Value());
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (kind.empty()) {
+    std::string why;
+    kind = DetectKind(bytes.Value(), why);
+    if (kind == "bundle") return InspectBundles(files);
+    if (kind.empty()) return Fail("cannot inspect '" + file + "': " + why);
+  }
+  OutJson out;
+  if (kind == "md5list") {
+    auto list = ReadABMD5(bytes.Value());
+    if (!list) return Fail("cannot read '" + file + "': " + list.Error());
+    out = Md5ListJson(list.Value());
+  } else if (kind == "config") {
+    auto config = ReadAssetBundleConfig(bytes.Value());
+    if (!config) return Fail("cannot read '" + file + "': " + config.Error());
+    out = ConfigJson(config.Value());
+  } else {
+    auto info = BinarySerializeOpt::XmlFromText<ServerInfo>(ToText(bytes.Value()));
+    if (!info) return Fail("cannot read '" + file + "' as a server information document: " + info.Error());
+    out = ServerInfoJson(info.Value());
+  }
+  auto text = out.dump(2, ' ', false, OutJson::error_handler_t::replace);
+  std::printf("%s\n", text.c_str());
   return 0;
 }
 
@@ -147,11 +303,15 @@ int ServerInfoCheck(const std::vector<std::string>& args) {
 
 constexpr PackCommand kCommands[] = {
     {"crc", "<text>...", "print the asset key of each text", &Crc},
-    {"md5", "<file>...", "print the MD5 text of each file", &Md5},
+    {"md5", "<file>...", "print the MD5 text of each file, as md5sum does", &Md5},
     {"encrypt", "<file>...", "turn each file into an encrypted container in place", &Encrypt},
     {"decrypt", "<file>...", "turn each container back into its plain file in place", &Decrypt},
-    {"abmd5", "<bundle folder> <output file>", "write the packed MD5 list of the folder and its AbScene/", &Abmd5},
-    {"abmd5-xml", "<packed MD5 list>", "print a packed MD5 list as XML", &Abmd5Xml},
+    {"inspect", "[--as md5list|config|serverinfo] <file>",
+     "print a packed MD5 list, bundle configuration or server document as JSON; any other file is listed as a bundle",
+     &Inspect},
+    {"md5list", "<bundle folder> <output file>", "write the packed MD5 list of the folder and its AbScene/", &Md5List},
+    {"abmd5", "<bundle folder> <output file>", "the same as md5list", &Md5List},
+    {"config", "<description.json> <output file>", "write the bundle configuration of a JSON list of entries", &Config},
     {"serverinfo-check", "<ServerInfo.xml>", "read a server information document and check its files", &ServerInfoCheck},
 };
 

@@ -16,7 +16,7 @@ constexpr Group kGroups[] = {&FormatCommands, &HotPatchCommands, &BundleCommands
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: hotstart-pack [--key <phrase>] <command> [arguments]\n"
+               "usage: hotstart-pack <command> [arguments] [--key <phrase>]\n"
                "  --key <phrase>  bundle pass phrase for encrypt/decrypt (default: the built-in one)\n"
                "commands:\n");
   for (auto group : kGroups)

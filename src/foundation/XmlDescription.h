@@ -1,0 +1,124 @@
+#pragma once
+// XML mapping of plain data classes without reflection: a class names its attributes and
+// element lists once, in XmlFields<T>::kFields, and that one description drives both the
+// writer and the reader, so the two cannot drift apart.
+//
+//   template <> struct XmlFields<Patch> {
+//     static constexpr auto kFields = std::make_tuple(XmlAttr("Name", &Patch::Name), ...);
+//   };
+//
+// Attributes hold texts, single-precision reals and 32-bit integers in XML Schema syntax
+// (XmlValues); element lists hold described classes, one element per item, named after the
+// field. Elements and attributes not described are ignored; a missing attribute keeps the
+// field's initial value and a missing list is empty (null for a NullableList).
+
+#include <cstddef>
+#include <pugixml.hpp>
+#include <string>
+#include <tuple>
+#include <type_traits>
+
+#include "foundation/NullableList.h"
+#include "foundation/Result.h"
+#include "foundation/XmlValues.h"
+
+namespace hotstart {
+
+template <typename T>
+struct XmlFields;
+
+template <typename C, typename V>
+struct XmlAttribute {
+  const char* name;
+  V C::*member;
+};
+template <typename C, typename L>
+struct XmlElements {
+  const char* name;
+  L C::*member;
+};
+
+template <typename C, typename V>
+constexpr XmlAttribute<C, V> XmlAttr(const char* name, V C::*member) {
+  return {name, member};
+}
+template <typename C, typename L>
+constexpr XmlElements<C, L> XmlList(const char* name, L C::*member) {
+  return {name, member};
+}
+
+class XmlDescription {
+ public:
+  // Writes the described attributes and element lists of `obj` into `node`.
+  template <typename T>
+  static void Write(pugi::xml_node node, const T& obj) {
+    std::apply([&](const auto&... field) { (WriteField(node, obj, field), ...); }, XmlFields<T>::kFields);
+  }
+
+  // Reads a T from `node`. Fails on an attribute that does not parse as its field's type;
+  // the error names the path of elements down to it.
+  template <typename T>
+  [[nodiscard]] static Result<T> Read(const pugi::xml_node& node) {
+    T obj{};
+    std::string error;
+    std::apply([&](const auto&... field) { (ReadField(node, obj, field, error) && ...); }, XmlFields<T>::kFields);
+    if (!error.empty()) return Result<T>::Failure(std::move(error));
+    return obj;
+  }
+
+ private:
+  template <typename T, typename C, typename V>
+  static void WriteField(pugi::xml_node node, const T& obj, const XmlAttribute<C, V>& field) {
+    const V& value = obj.*field.member;
+    auto attribute = node.append_attribute(field.name);
+    if constexpr (std::is_same_v<V, std::string>) {
+      attribute = value.c_str();
+    } else if constexpr (std::is_same_v<V, float>) {
+      attribute = XmlValues::FormatSingle(value).c_str();
+    } else {
+      static_assert(std::is_integral_v<V>, "attributes hold texts, floats or integers");
+      attribute = std::to_string(value).c_str();
+    }
+  }
+  template <typename T, typename C, typename L>
+  static void WriteField(pugi::xml_node node, const T& obj, const XmlElements<C, L>& field) {
+    for (const auto& item : obj.*field.member) Write(node.append_child(field.name), item);
+  }
+
+  template <typename T, typename C, typename V>
+  static bool ReadField(const pugi::xml_node& node, T& obj, const XmlAttribute<C, V>& field, std::string& error) {
+    if (XmlValues::ReadAttribute(node, field.name, obj.*field.member)) return true;
+    error = std::string(field.name) + " '" + node.attribute(field.name).value() + "' is not a number";
+    return false;
+  }
+  template <typename T, typename C, typename L>
+  static bool ReadField(const pugi::xml_node& node, T& obj, const XmlElements<C, L>& field, std::string& error) {
+    using Item = typename L::value_type;
+    L& list = obj.*field.member;
+    if (!node.child(field.name)) {
+      if constexpr (std::is_same_v<L, NullableList<Item>>) list = L::Null();
+      return true;
+    }
+    std::size_t index = 0;
+    for (auto child : node.children(field.name)) {
+      ++index;
+      auto item = Read<Item>(child);
+      if (!item) {
+        error = Where(child, index) + ": " + item.Error();
+        return false;
+      }
+      list.push_back(std::move(item).Value());
+    }
+    return true;
+  }
+
+  // "Files 2 (Name 'ui')": the element, its position among its namesakes, and its name
+  // attribute when it has one.
+  static std::string Where(const pugi::xml_node& node, std::size_t index) {
+    std::string where = std::string(node.name()) + " " + std::to_string(index);
+    if (auto name = node.attribute("Name")) where += std::string(" (Name '") + name.value() + "')";
+    return where;
+  }
+};
+
+}  // namespace hotstart
