@@ -45,7 +45,9 @@ bool ValidUtf8(std::string_view s) {
 
 class Parser {
  public:
-  explicit Parser(std::span<const std::uint8_t> in) : in_(in) {}
+  // A record takes at least a few bytes; sizing the table up front spares the rehashes
+  // that dominate reading a large graph.
+  explicit Parser(std::span<const std::uint8_t> in) : in_(in) { graph_.objects.reserve(in.size() / 24); }
 
   NrbfGraph Run() {
     if (U8() != kHeader) Fail("the stream does not start with a serialization header");
