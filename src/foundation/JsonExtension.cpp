@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "foundation/NumberText.h"
+
 namespace hotstart {
 namespace {
 
@@ -23,36 +25,11 @@ std::optional<std::string> ItemText(const JsonNode* self, std::string_view key) 
   return item.Value()->Text();
 }
 
-// Sign, digits with at most one ".", an optional exponent; nothing else, so neither group
-// separators nor words such as "inf" get through from_chars.
-bool PlainReal(std::string_view s) {
-  std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
-  std::size_t digits = 0;
-  bool point = false;
-  for (; i < s.size(); ++i) {
-    if (s[i] >= '0' && s[i] <= '9') {
-      ++digits;
-    } else if (s[i] == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t exponent = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) ++exponent;
-    if (exponent == 0) return false;
-  }
-  return i == s.size();
-}
 
 template <typename T>
 std::optional<T> ParseReal(std::string_view text) {
   auto s = Trim(text);
-  if (!PlainReal(s)) return std::nullopt;
+  if (!IsPlainReal(s)) return std::nullopt;
   if (s[0] == '+') s.remove_prefix(1);
   T v{};
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "foundation/NumberText.h"
+
 namespace hotstart {
 namespace {
 
@@ -15,30 +17,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// Digits, one optional ".", an optional exponent; no hexadecimal, no "inf" words.
-bool PlainReal(std::string_view s) {
-  std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
-  std::size_t digits = 0;
-  bool dot = false;
-  for (; i < s.size(); ++i) {
-    if (s[i] >= '0' && s[i] <= '9') {
-      ++digits;
-    } else if (s[i] == '.' && !dot) {
-      dot = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t exp = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++exp;
-    if (exp == 0) return false;
-  }
-  return i == s.size();
-}
 
 template <typename T>
 std::optional<T> ParseInteger(std::string_view text) {
@@ -77,7 +55,7 @@ std::optional<float> XmlValues::ParseSingle(std::string_view text) {
   if (s == "INF" || s == "+INF") return std::numeric_limits<float>::infinity();
   if (s == "-INF") return -std::numeric_limits<float>::infinity();
   if (s == "NaN") return std::numeric_limits<float>::quiet_NaN();
-  if (!PlainReal(s)) return std::nullopt;
+  if (!IsPlainReal(s)) return std::nullopt;
   if (s[0] == '+') s.remove_prefix(1);
   float v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
