@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "CurlLoop.h"
+#include "PeerLoop.h"
 #include "UpdateSite.h"
 #include "support/ChildProcess.h"
 
@@ -29,20 +29,7 @@ double g_curlSeconds = 0;
 double g_updateSeconds = 0;
 long g_peakKilobytes = 0;
 
-void BM_CurlLoop(benchmark::State& state) {
-  CurlLoop loop;
-  double total = 0;
-  for (auto _ : state) {
-    Site().Reset();
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(loop.Fetch(Site().Urls(), Site().Peer()));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
-  }
-  g_curlSeconds = total / static_cast<double>(state.iterations());
-  state.SetBytesProcessed(state.iterations() * Site().Bytes());
-}
+void BM_CurlLoop(benchmark::State& state) { g_curlSeconds = RunPeerLoop(state, Site()); }
 
 void BM_HotstartUpdate(benchmark::State& state) {
   const std::string program = std::string(HOTSTART_BINARY_DIR) + "/hotstart-update";

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "CurlLoop.h"
+#include "PeerLoop.h"
 #include "UpdateSite.h"
 
 namespace hotstart::bench {
@@ -24,20 +24,7 @@ UpdateSite& Site() {
 double g_curlSeconds = 0;
 double g_roadSeconds = 0;
 
-void BM_CurlLoop(benchmark::State& state) {
-  CurlLoop loop;
-  double total = 0;
-  for (auto _ : state) {
-    Site().Reset();
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(loop.Fetch(Site().Urls(), Site().Peer()));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
-  }
-  g_curlSeconds = total / static_cast<double>(state.iterations());
-  state.SetBytesProcessed(state.iterations() * Site().Bytes());
-}
+void BM_CurlLoop(benchmark::State& state) { g_curlSeconds = RunPeerLoop(state, Site()); }
 
 void BM_UpdateRoad(benchmark::State& state) {
   InProcessRoad road(Site());
