@@ -133,29 +133,17 @@ bool JsonNode::Set(std::string_view key, Ptr value) {
   return true;
 }
 
-JsonNode::Ptr JsonNode::MakeString(std::string text) {
+template <class T>
+JsonNode::Ptr JsonNode::MakeScalar(Kind kind, T value) {
   auto node = std::make_shared<JsonNode>();
-  node->kind_ = Kind::String;
-  node->value_ = std::move(text);
+  node->kind_ = kind;
+  node->value_ = std::move(value);
   return node;
 }
-JsonNode::Ptr JsonNode::MakeNumber(double value) {
-  auto node = std::make_shared<JsonNode>();
-  node->kind_ = Kind::Number;
-  node->value_ = value;
-  return node;
-}
-JsonNode::Ptr JsonNode::MakeInteger(std::int64_t value) {
-  auto node = std::make_shared<JsonNode>();
-  node->kind_ = Kind::Number;
-  node->value_ = value;
-  return node;
-}
-JsonNode::Ptr JsonNode::MakeBoolean(bool value) {
-  auto node = std::make_shared<JsonNode>();
-  node->kind_ = Kind::Boolean;
-  node->value_ = value;
-  return node;
-}
+
+JsonNode::Ptr JsonNode::MakeString(std::string text) { return MakeScalar(Kind::String, std::move(text)); }
+JsonNode::Ptr JsonNode::MakeNumber(double value) { return MakeScalar(Kind::Number, value); }
+JsonNode::Ptr JsonNode::MakeInteger(std::int64_t value) { return MakeScalar(Kind::Number, value); }
+JsonNode::Ptr JsonNode::MakeBoolean(bool value) { return MakeScalar(Kind::Boolean, value); }
 
 }  // namespace hotstart

@@ -64,6 +64,9 @@ class JsonNode {
  private:
   friend class JsonNodeBuilder;
 
+  template <class T>
+  static Ptr MakeScalar(Kind kind, T value);
+
   Kind kind_ = Kind::None;
   // String: the text; Number: the integer or real; Boolean: the value.
   std::variant<std::monostate, std::string, std::int64_t, std::uint64_t, double, bool> value_;
