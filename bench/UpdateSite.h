@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "hotpatch/HotPatchManager.h"
-#include "hotpatch/ServerInfo.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/hotpatch/ServerInfo.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
 #include "support/NginxServer.h"
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"

@@ -9,17 +9,17 @@
 #include <new>
 #include <random>
 
-#include "foundation/AES.h"
-#include "foundation/Crc32.h"
-#include "foundation/CryptoSettings.h"
-#include "foundation/FileTool.h"
-#include "hotpatch/HotPatchManager.h"
-#include "hotpatch/VerInfo.h"
-#include "platform/AssetBundleWriter.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "resources/AssetBundleConfig.h"
-#include "resources/AssetBundleManager.h"
+#include <hotstart/foundation/AES.h>
+#include <hotstart/foundation/Crc32.h>
+#include <hotstart/foundation/CryptoSettings.h>
+#include <hotstart/foundation/FileTool.h>
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/hotpatch/VerInfo.h>
+#include <hotstart/platform/AssetBundleWriter.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
+#include <hotstart/resources/AssetBundleConfig.h>
+#include <hotstart/resources/AssetBundleManager.h>
 
 // Heap bytes in use and their high-water mark, for the peak-memory counter. The replaced
 // global operators allocate with malloc; GCC cannot see that pairing through inlining.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
-#include "foundation/Crc32.h"
+#include <hotstart/foundation/Crc32.h>
 
 namespace {
 

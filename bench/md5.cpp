@@ -8,7 +8,7 @@
 
 #include "BenchFile.h"
 #include "BenchRatio.h"
-#include "foundation/MD5Manager.h"
+#include <hotstart/foundation/MD5Manager.h>
 
 namespace {
 

@@ -32,7 +32,7 @@ long g_peakKilobytes = 0;
 void BM_CurlLoop(benchmark::State& state) { g_curlSeconds = RunPeerLoop(state, Site()); }
 
 void BM_HotstartUpdate(benchmark::State& state) {
-  const std::string program = std::string(HOTSTART_BINARY_DIR) + "/hotstart-update";
+  const std::string program = HOTSTART_UPDATE;
   const std::string log = (Site().Persistent().parent_path() / "update.log").string();
   double total = 0;
   for (auto _ : state) {

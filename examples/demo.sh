@@ -6,8 +6,8 @@
 set -euo pipefail
 BUILD=$(cd "${1:?usage: demo.sh BUILD_DIR}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
-PACK=$BUILD/hotstart-pack
-UPDATE=$BUILD/hotstart-update
+PACK=$BUILD/tools/hotstart-pack
+UPDATE=$BUILD/apps/hotstart-update
 for tool in "$PACK" "$UPDATE"; do
   [ -x "$tool" ] || { echo "demo: $tool is missing; build first" >&2; exit 1; }
 done

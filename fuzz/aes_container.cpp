@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "foundation/AES.h"
-#include "foundation/Base64.h"
-#include "foundation/FileTool.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/AES.h>
+#include <hotstart/foundation/Base64.h>
+#include <hotstart/foundation/FileTool.h>
+#include <hotstart/platform/Log.h>
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/AssetBundle.h"
-#include "platform/Log.h"
+#include <hotstart/platform/AssetBundle.h>
+#include <hotstart/platform/Log.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool muted = [] {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "foundation/JsonExtension.h"
+#include <hotstart/foundation/JsonExtension.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto doc = hotstart::JsonNode::Parse(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "foundation/NrbfReader.h"
-#include "foundation/NrbfWriter.h"
-#include "hotpatch/ABMD5.h"
-#include "resources/AssetBundleConfig.h"
+#include <hotstart/foundation/NrbfReader.h>
+#include <hotstart/foundation/NrbfWriter.h>
+#include <hotstart/hotpatch/ABMD5.h>
+#include <hotstart/resources/AssetBundleConfig.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span<const std::uint8_t> bytes(data, size);

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "foundation/BinarySerializeOpt.h"
-#include "hotpatch/ABMD5.h"
-#include "hotpatch/ServerInfo.h"
+#include <hotstart/foundation/BinarySerializeOpt.h>
+#include <hotstart/hotpatch/ABMD5.h>
+#include <hotstart/hotpatch/ServerInfo.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

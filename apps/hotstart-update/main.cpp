@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "hotpatch/HotPatchManager.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
 #include "updater/FrameLoop.h"
 #include "updater/HostReachability.h"
 #include "updater/ProgressPrinter.h"

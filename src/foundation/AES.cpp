@@ -1,4 +1,4 @@
-#include "foundation/AES.h"
+#include <hotstart/foundation/AES.h>
 
 #include <array>
 #include <filesystem>
@@ -8,10 +8,10 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
-#include "foundation/Base64.h"
-#include "foundation/CryptoSettings.h"
-#include "foundation/FileTool.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/Base64.h>
+#include <hotstart/foundation/CryptoSettings.h>
+#include <hotstart/foundation/FileTool.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/Bytes.h"
-#include "foundation/Result.h"
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

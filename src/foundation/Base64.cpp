@@ -1,4 +1,4 @@
-#include "foundation/Base64.h"
+#include <hotstart/foundation/Base64.h>
 
 namespace hotstart {
 namespace {

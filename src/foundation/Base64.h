@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/Bytes.h"
+#include <hotstart/platform/Bytes.h>
 
 namespace hotstart {
 

@@ -1,9 +1,9 @@
-#include "foundation/BinarySerializeOpt.h"
+#include <hotstart/foundation/BinarySerializeOpt.h>
 
 #include <sstream>
 
-#include "foundation/FileTool.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/FileTool.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

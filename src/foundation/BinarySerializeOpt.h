@@ -12,9 +12,9 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "foundation/Bytes.h"
-#include "foundation/Result.h"
-#include "foundation/SerializeMapping.h"
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/platform/Result.h>
+#include <hotstart/foundation/SerializeMapping.h>
 
 namespace hotstart {
 

@@ -1,4 +1,4 @@
-#include "foundation/Crc32.h"
+#include <hotstart/foundation/Crc32.h>
 
 #include <bit>
 #include <cstring>

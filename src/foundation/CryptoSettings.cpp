@@ -1,4 +1,4 @@
-#include "foundation/CryptoSettings.h"
+#include <hotstart/foundation/CryptoSettings.h>
 
 #include <openssl/crypto.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/FileTool.h"
+#include <hotstart/foundation/FileTool.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Log.h"
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "foundation/Bytes.h"
-#include "foundation/Result.h"
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

@@ -1,11 +1,11 @@
-#include "foundation/JsonExtension.h"
+#include <hotstart/foundation/JsonExtension.h>
 
 #include <algorithm>
 #include <charconv>
 #include <functional>
 #include <optional>
 
-#include "foundation/NumberText.h"
+#include <hotstart/foundation/NumberText.h>
 
 namespace hotstart {
 namespace {

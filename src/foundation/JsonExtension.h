@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/JsonNode.h"
-#include "foundation/Result.h"
+#include <hotstart/foundation/JsonNode.h>
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

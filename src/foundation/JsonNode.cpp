@@ -1,4 +1,4 @@
-#include "foundation/JsonNode.h"
+#include <hotstart/foundation/JsonNode.h>
 
 #include <charconv>
 #include <nlohmann/json.hpp>

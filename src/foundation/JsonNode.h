@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "foundation/Result.h"
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

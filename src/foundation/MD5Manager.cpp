@@ -1,16 +1,16 @@
-#include "foundation/MD5Manager.h"
+#include <hotstart/foundation/MD5Manager.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "platform/Log.h"
+#include <hotstart/platform/Log.h>
+#include <hotstart/platform/Md5.h>
 
 namespace hotstart {
 namespace {
@@ -24,20 +24,9 @@ struct FdCloser {
   }
 };
 
-using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
-
 }  // namespace
 
-std::string MD5Manager::FormatMD5(std::span<const std::uint8_t> data) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(data.size() * 2);
-  for (std::uint8_t b : data) {
-    text.push_back(kDigits[b >> 4]);
-    text.push_back(kDigits[b & 0x0F]);
-  }
-  return text;
-}
+std::string MD5Manager::FormatMD5(std::span<const std::uint8_t> data) { return Md5::HexText(data); }
 
 std::optional<std::string> MD5Manager::BuildFileMd5(const std::string& filename) const {
   auto fail = [&](const char* what, int err) -> std::optional<std::string> {
@@ -47,8 +36,8 @@ std::optional<std::string> MD5Manager::BuildFileMd5(const std::string& filename)
   FdCloser file{::open(filename.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return fail("cannot open", errno);
   (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  DigestContext ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return fail("no MD5 digest", ENOMEM);
+  Md5 md5;
+  if (!md5.Ok()) return fail("no MD5 digest", ENOMEM);
   // A small file needs no 1 MiB block: zeroing one per file is most of the cost of small files.
   struct stat info {};
   const std::size_t blockSize = ::fstat(file.fd, &info) == 0 && info.st_size >= 0
@@ -62,12 +51,11 @@ std::optional<std::string> MD5Manager::BuildFileMd5(const std::string& filename)
       return fail("read error", errno);
     }
     if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), block.data(), static_cast<std::size_t>(n));
+    md5.Update(block.data(), static_cast<std::size_t>(n));
   }
-  std::uint8_t digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &size);
-  return FormatMD5(std::span<const std::uint8_t>(digest, size));
+  std::string text = md5.FinishText();
+  if (text.empty()) return fail("the MD5 digest failed", EIO);
+  return text;
 }
 
 }  // namespace hotstart

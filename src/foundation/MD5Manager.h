@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "foundation/Singleton.h"
+#include <hotstart/foundation/Singleton.h>
 
 namespace hotstart {
 

@@ -4,8 +4,8 @@
 // unregistered, enabled and alive; once the registered one is destroyed, the next one to
 // register takes its place. Nothing here keeps the object across scene loads.
 
-#include "platform/Component.h"
-#include "platform/Object.h"
+#include <hotstart/platform/Component.h>
+#include <hotstart/platform/Object.h>
 
 namespace hotstart {
 

@@ -1,4 +1,4 @@
-#include "foundation/NrbfGraph.h"
+#include <hotstart/foundation/NrbfGraph.h>
 
 #include <algorithm>
 
@@ -30,7 +30,10 @@ const NrbfSlot* NrbfGraph::Member(const NrbfObject& object, std::string_view nam
 }
 
 const NrbfSlot* NrbfGraph::Property(const NrbfObject& object, std::string_view name) const {
-  if (const auto* slot = Member(object, "<" + std::string(name) + ">k__BackingField")) return slot;
+  std::string backing;  // "<name>k__BackingField", appended: GCC 12 warns falsely on "<" + std::string
+  backing.reserve(name.size() + 17);
+  backing.append("<").append(name).append(">k__BackingField");
+  if (const auto* slot = Member(object, backing)) return slot;
   return Member(object, name);
 }
 

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "foundation/Result.h"
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

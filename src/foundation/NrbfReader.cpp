@@ -1,4 +1,4 @@
-#include "foundation/NrbfReader.h"
+#include <hotstart/foundation/NrbfReader.h>
 
 #include <bit>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "foundation/NrbfGraph.h"
-#include "foundation/Result.h"
+#include <hotstart/foundation/NrbfGraph.h>
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

@@ -1,4 +1,4 @@
-#include "foundation/NrbfWriter.h"
+#include <hotstart/foundation/NrbfWriter.h>
 
 #include <cstring>
 #include <deque>

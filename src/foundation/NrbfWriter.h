@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "foundation/Bytes.h"
-#include "foundation/NrbfGraph.h"
-#include "foundation/Result.h"
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/foundation/NrbfGraph.h>
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

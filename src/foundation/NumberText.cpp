@@ -1,4 +1,4 @@
-#include "foundation/NumberText.h"
+#include <hotstart/foundation/NumberText.h>
 
 #include <cstddef>
 

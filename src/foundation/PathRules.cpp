@@ -1,4 +1,4 @@
-#include "foundation/PathRules.h"
+#include <hotstart/foundation/PathRules.h>
 
 #include <filesystem>
 #include <system_error>

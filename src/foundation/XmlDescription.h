@@ -18,9 +18,9 @@
 #include <tuple>
 #include <type_traits>
 
-#include "foundation/NullableList.h"
-#include "foundation/Result.h"
-#include "foundation/XmlValues.h"
+#include <hotstart/foundation/NullableList.h>
+#include <hotstart/platform/Result.h>
+#include <hotstart/foundation/XmlValues.h>
 
 namespace hotstart {
 

@@ -1,11 +1,11 @@
-#include "foundation/XmlValues.h"
+#include <hotstart/foundation/XmlValues.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "foundation/NumberText.h"
+#include <hotstart/foundation/NumberText.h>
 
 namespace hotstart {
 namespace {

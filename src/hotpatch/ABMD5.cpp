@@ -1,7 +1,7 @@
-#include "hotpatch/ABMD5.h"
+#include <hotstart/hotpatch/ABMD5.h>
 
-#include "foundation/NrbfReader.h"
-#include "foundation/NrbfWriter.h"
+#include <hotstart/foundation/NrbfReader.h>
+#include <hotstart/foundation/NrbfWriter.h>
 
 namespace hotstart {
 namespace {

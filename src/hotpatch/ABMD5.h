@@ -9,11 +9,11 @@
 #include <string_view>
 #include <tuple>
 
-#include "foundation/Bytes.h"
-#include "foundation/NullableList.h"
-#include "foundation/Result.h"
-#include "foundation/SerializeMapping.h"
-#include "foundation/XmlDescription.h"
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/foundation/NullableList.h>
+#include <hotstart/platform/Result.h>
+#include <hotstart/foundation/SerializeMapping.h>
+#include <hotstart/foundation/XmlDescription.h>
 
 namespace hotstart {
 

@@ -1,4 +1,4 @@
-#include "hotpatch/DownloadAssetBundle.h"
+#include <hotstart/hotpatch/DownloadAssetBundle.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "foundation/PathRules.h"
-#include "hotpatch/HotAddress.h"
-#include "hotpatch/ServerInfo.h"
-#include "platform/Engine.h"
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/PathRules.h>
+#include <hotstart/hotpatch/HotAddress.h>
+#include <hotstart/hotpatch/ServerInfo.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/HttpClient.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "hotpatch/DownloadItem.h"
-#include "hotpatch/HotPatchManager.h"
+#include <hotstart/hotpatch/DownloadItem.h>
+#include <hotstart/hotpatch/HotPatchManager.h>
 
 namespace hotstart {
 

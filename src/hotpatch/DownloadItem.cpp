@@ -1,4 +1,4 @@
-#include "hotpatch/DownloadItem.h"
+#include <hotstart/hotpatch/DownloadItem.h>
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Routine.h"
+#include <hotstart/platform/Routine.h>
 
 namespace hotstart {
 

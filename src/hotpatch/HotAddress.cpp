@@ -1,8 +1,8 @@
-#include "hotpatch/HotAddress.h"
+#include <hotstart/hotpatch/HotAddress.h>
 
 #include <charconv>
 
-#include "foundation/PathRules.h"
+#include <hotstart/foundation/PathRules.h>
 
 namespace hotstart {
 namespace {

@@ -1,22 +1,22 @@
 // Construction, folders and addresses, the version text and the services for the game code.
-#include "hotpatch/HotPatchManager.h"
+#include <hotstart/hotpatch/HotPatchManager.h>
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
-#include "foundation/AES.h"
-#include "foundation/CryptoSettings.h"
-#include "foundation/PathRules.h"
-#include "hotpatch/ABMD5.h"
-#include "hotpatch/DownloadAssetBundle.h"
-#include "hotpatch/HotAddress.h"
-#include "hotpatch/ServerInfo.h"
-#include "hotpatch/VerInfo.h"
-#include "platform/BuiltinResources.h"
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/AES.h>
+#include <hotstart/foundation/CryptoSettings.h>
+#include <hotstart/foundation/PathRules.h>
+#include <hotstart/hotpatch/ABMD5.h>
+#include <hotstart/hotpatch/DownloadAssetBundle.h>
+#include <hotstart/hotpatch/HotAddress.h>
+#include <hotstart/hotpatch/ServerInfo.h>
+#include <hotstart/hotpatch/VerInfo.h>
+#include <hotstart/platform/BuiltinResources.h>
+#include <hotstart/platform/Component.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
 
 #ifdef __ANDROID__
 #include <jni.h>

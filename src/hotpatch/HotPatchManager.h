@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Bytes.h"
-#include "foundation/Event.h"
-#include "foundation/Singleton.h"
-#include "hotpatch/ServerInfo.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/platform/Event.h>
+#include <hotstart/foundation/Singleton.h>
+#include <hotstart/hotpatch/ServerInfo.h>
+#include <hotstart/platform/Object.h>
+#include <hotstart/platform/Routine.h>
 
 namespace hotstart {
 

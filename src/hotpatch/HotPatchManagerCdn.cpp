@@ -6,13 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/FileTool.h"
-#include "hotpatch/HotAddress.h"
-#include "hotpatch/HotPatchManager.h"
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/FileTool.h>
+#include <hotstart/hotpatch/HotAddress.h>
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/platform/Component.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/HttpClient.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

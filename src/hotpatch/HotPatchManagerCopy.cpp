@@ -4,17 +4,17 @@
 #include <span>
 #include <system_error>
 
-#include "foundation/FileTool.h"
-#include "foundation/MD5Manager.h"
-#include "foundation/PathRules.h"
-#include "hotpatch/ABMD5.h"
-#include "hotpatch/HotAddress.h"
-#include "hotpatch/HotPatchManager.h"
-#include "platform/BuiltinResources.h"
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/FileTool.h>
+#include <hotstart/foundation/MD5Manager.h>
+#include <hotstart/foundation/PathRules.h>
+#include <hotstart/hotpatch/ABMD5.h>
+#include <hotstart/hotpatch/HotAddress.h>
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/platform/BuiltinResources.h>
+#include <hotstart/platform/Component.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/HttpClient.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

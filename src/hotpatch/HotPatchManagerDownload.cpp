@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "foundation/FileTool.h"
-#include "hotpatch/DownloadAssetBundle.h"
-#include "hotpatch/HotAddress.h"
-#include "hotpatch/HotPatchManager.h"
-#include "hotpatch/ServerInfo.h"
-#include "platform/Component.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/FileTool.h>
+#include <hotstart/hotpatch/DownloadAssetBundle.h>
+#include <hotstart/hotpatch/HotAddress.h>
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/hotpatch/ServerInfo.h>
+#include <hotstart/platform/Component.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

@@ -6,17 +6,17 @@
 #include <span>
 #include <system_error>
 
-#include "foundation/BinarySerializeOpt.h"
-#include "foundation/FileTool.h"
-#include "foundation/MD5Manager.h"
-#include "foundation/PathRules.h"
-#include "hotpatch/HotAddress.h"
-#include "hotpatch/HotPatchManager.h"
-#include "hotpatch/ServerInfo.h"
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/BinarySerializeOpt.h>
+#include <hotstart/foundation/FileTool.h>
+#include <hotstart/foundation/MD5Manager.h>
+#include <hotstart/foundation/PathRules.h>
+#include <hotstart/hotpatch/HotAddress.h>
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/hotpatch/ServerInfo.h>
+#include <hotstart/platform/Component.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/HttpClient.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/Result.h"
-#include "foundation/SerializeMapping.h"
-#include "foundation/XmlDescription.h"
+#include <hotstart/platform/Result.h>
+#include <hotstart/foundation/SerializeMapping.h>
+#include <hotstart/foundation/XmlDescription.h>
 
 namespace hotstart {
 

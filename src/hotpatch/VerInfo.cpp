@@ -1,9 +1,9 @@
-#include "hotpatch/VerInfo.h"
+#include <hotstart/hotpatch/VerInfo.h>
 
-#include "platform/ComponentRegistry.h"
-#include "platform/Engine.h"
-#include "platform/FieldVisitor.h"
-#include "platform/SceneObject.h"
+#include <hotstart/platform/ComponentRegistry.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/FieldVisitor.h>
+#include <hotstart/platform/SceneObject.h>
 
 namespace hotstart {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Component.h"
+#include <hotstart/platform/Component.h>
 
 namespace hotstart {
 

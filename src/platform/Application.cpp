@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include <hotstart/platform/Application.h>
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "platform/AssetBundle.h"
+#include <hotstart/platform/AssetBundle.h>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/AssetBundleRequest.h"
-#include "platform/Log.h"
-#include "platform/ObjectData.h"
+#include <hotstart/platform/AssetBundleRequest.h>
+#include <hotstart/platform/Log.h>
+#include <hotstart/platform/ObjectData.h>
 
 namespace hotstart {
 namespace {

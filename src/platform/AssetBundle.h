@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/Bytes.h"
-#include "foundation/Result.h"
-#include "platform/AssetBundleFormat.h"
-#include "platform/BinaryAsset.h"
-#include "platform/Object.h"
-#include "platform/SceneObject.h"
-#include "platform/Sprite.h"
-#include "platform/TextAsset.h"
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/platform/Result.h>
+#include <hotstart/platform/AssetBundleFormat.h>
+#include <hotstart/platform/BinaryAsset.h>
+#include <hotstart/platform/Object.h>
+#include <hotstart/platform/SceneObject.h>
+#include <hotstart/platform/Sprite.h>
+#include <hotstart/platform/TextAsset.h>
 
 namespace hotstart {
 

@@ -1,4 +1,4 @@
-#include "platform/AssetBundleFormat.h"
+#include <hotstart/platform/AssetBundleFormat.h>
 
 #include <algorithm>
 #include <unordered_set>

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/Result.h"
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

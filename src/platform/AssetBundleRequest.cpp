@@ -1,7 +1,7 @@
-#include "platform/AssetBundleRequest.h"
+#include <hotstart/platform/AssetBundleRequest.h>
 
-#include "platform/AssetBundle.h"
-#include "platform/Engine.h"
+#include <hotstart/platform/AssetBundle.h>
+#include <hotstart/platform/Engine.h>
 
 namespace hotstart {
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/AssetBundleFormat.h"
-#include "platform/AsyncOperation.h"
-#include "platform/IoSource.h"
-#include "platform/Object.h"
+#include <hotstart/platform/AssetBundleFormat.h>
+#include <hotstart/platform/AsyncOperation.h>
+#include <hotstart/platform/IoSource.h>
+#include <hotstart/platform/Object.h>
 
 namespace hotstart {
 

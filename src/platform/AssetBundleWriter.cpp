@@ -1,9 +1,9 @@
-#include "platform/AssetBundleWriter.h"
+#include <hotstart/platform/AssetBundleWriter.h>
 
 #include <algorithm>
 #include <limits>
 
-#include "platform/Log.h"
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

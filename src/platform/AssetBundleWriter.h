@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/Bytes.h"
-#include "platform/AssetBundleFormat.h"
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/platform/AssetBundleFormat.h>
 
 namespace hotstart {
 

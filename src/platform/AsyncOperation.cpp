@@ -1,8 +1,8 @@
-#include "platform/AsyncOperation.h"
+#include <hotstart/platform/AsyncOperation.h>
 
 #include <algorithm>
 
-#include "platform/Engine.h"
+#include <hotstart/platform/Engine.h>
 
 namespace hotstart {
 

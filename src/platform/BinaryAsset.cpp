@@ -1,4 +1,4 @@
-#include "platform/BinaryAsset.h"
+#include <hotstart/platform/BinaryAsset.h>
 
 namespace hotstart {
 

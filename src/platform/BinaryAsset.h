@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "foundation/Bytes.h"
-#include "platform/Object.h"
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/platform/Object.h>
 
 namespace hotstart {
 

@@ -1,6 +1,4 @@
-#include "platform/BodyDigest.h"
-
-#include <openssl/evp.h>
+#include <hotstart/platform/BodyDigest.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -11,29 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/MD5Manager.h"
-
 namespace hotstart {
-namespace {
 
-// Fetched once: an implicit fetch on every init costs more than hashing a small body.
-const EVP_MD* Md5Algorithm() {
-  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "MD5", nullptr);
-  return algorithm;
-}
-
-void Update(EVP_MD_CTX*& context, const char* data, std::size_t size) {
-  if (context && size > 0 && EVP_DigestUpdate(context, data, size) != 1) context = nullptr;
-}
-
-}  // namespace
-
-// Hashes queued blocks into the context in order on its own thread. Hand and Close are
-// called from the owner's thread; the context is the worker's until Close returns.
+// Hashes queued blocks into the digest in order on its own thread. Hand and Close are
+// called from the owner's thread; the digest is the worker's until Close returns.
 class BodyDigest::Worker {
  public:
   // Throws std::system_error when no thread can be made.
-  explicit Worker(EVP_MD_CTX* context) : context_(context), thread_([this] { Work(); }) { filling_.reserve(kBlockBytes); }
+  explicit Worker(Md5& md5) : md5_(md5), thread_([this] { Work(); }) { filling_.reserve(kBlockBytes); }
   ~Worker() { End(stopping_); }
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
@@ -47,11 +30,10 @@ class BodyDigest::Worker {
       if (filling_.size() == kBlockBytes) Hand();
     }
   }
-  // Hashes the rest and ends the thread; false when the digest failed on the way.
-  [[nodiscard]] bool Close() {
+  // Hashes the rest and ends the thread.
+  void Close() {
     if (!filling_.empty()) Hand();
     End(closing_);
-    return context_ != nullptr;
   }
 
  private:
@@ -90,14 +72,14 @@ class BodyDigest::Worker {
       std::vector<char> block = std::move(queued_.front());
       queued_.pop_front();
       lock.unlock();
-      Update(context_, block.data(), block.size());
+      md5_.Update(block.data(), block.size());
       lock.lock();
       spare_.push_back(std::move(block));
       changed_.notify_one();
     }
   }
 
-  EVP_MD_CTX* context_;
+  Md5& md5_;
   std::vector<char> filling_;  // the block being filled, the owner's
   std::mutex mutex_;           // guards the members below
   std::condition_variable changed_;
@@ -108,10 +90,7 @@ class BodyDigest::Worker {
   std::thread thread_;                    // last: starts once the rest is set up
 };
 
-BodyDigest::BodyDigest() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-  const EVP_MD* md5 = Md5Algorithm();
-  if (context_ && (!md5 || EVP_DigestInit_ex(context_.get(), md5, nullptr) != 1)) context_.reset();
-}
+BodyDigest::BodyDigest() = default;
 
 BodyDigest::~BodyDigest() = default;
 
@@ -120,29 +99,23 @@ void BodyDigest::Add(const char* data, std::size_t size) {
     worker_->Add(data, size);
     return;
   }
-  EVP_MD_CTX* context = context_.get();
-  Update(context, data, size);
-  if (!context) context_.reset();
+  md5_.Update(data, size);
 }
 
 std::string BodyDigest::Finish() {
-  if (worker_ && !worker_->Close()) context_.reset();
+  if (worker_) worker_->Close();
   worker_.reset();
-  if (!context_) return {};
-  std::uint8_t digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_DigestFinal_ex(context_.get(), digest, &size) != 1) return {};
-  return MD5Manager::FormatMD5(std::span<const std::uint8_t>(digest, size));
+  return md5_.FinishText();
 }
 
 bool BodyDigest::HashInPlace(std::size_t size) {
   if (worker_) return false;
-  if (inlineOnly_ || !context_ || inlined_ + size <= kInlineBytes) {
+  if (inlineOnly_ || !md5_.Ok() || inlined_ + size <= kInlineBytes) {
     inlined_ += size;
     return true;
   }
   try {
-    worker_ = std::make_unique<Worker>(context_.get());
+    worker_ = std::make_unique<Worker>(md5_);
     return false;
   } catch (const std::system_error&) {
     inlineOnly_ = true;

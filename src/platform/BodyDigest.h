@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-struct evp_md_ctx_st;
+#include <hotstart/platform/Md5.h>
 
 namespace hotstart {
 
@@ -27,18 +27,16 @@ class BodyDigest {
   // at most the time the worker takes for one block. Not after Finish.
   void Add(const char* data, std::size_t size);
   // Waits until every byte given is hashed; the MD5 text (32 lower-case hexadecimal digits,
-  // as MD5Manager writes it), or "" when the digest failed. Once only.
+  // as Md5 writes it), or "" when the digest failed. Once only.
   [[nodiscard]] std::string Finish();
 
  private:
   class Worker;
-  using Context = std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st*)>;
-
   // True while the body is small enough to hash here (or no worker can be had); starts the
   // worker when it outgrows that.
   [[nodiscard]] bool HashInPlace(std::size_t size);
 
-  Context context_;
+  Md5 md5_;
   std::size_t inlined_ = 0;
   bool inlineOnly_ = false;
   std::unique_ptr<Worker> worker_;  // made when the body outgrows kInlineBytes

@@ -1,11 +1,11 @@
-#include "platform/BuiltinResources.h"
+#include <hotstart/platform/BuiltinResources.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "platform/Log.h"
-#include "platform/ObjectData.h"
-#include "platform/SceneObject.h"
+#include <hotstart/platform/Log.h>
+#include <hotstart/platform/ObjectData.h>
+#include <hotstart/platform/SceneObject.h>
 
 namespace hotstart {
 namespace fs = std::filesystem;

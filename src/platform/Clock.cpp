@@ -1,4 +1,4 @@
-#include "platform/Clock.h"
+#include <hotstart/platform/Clock.h>
 
 namespace hotstart {
 

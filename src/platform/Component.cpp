@@ -1,9 +1,9 @@
-#include "platform/Component.h"
+#include <hotstart/platform/Component.h>
 
-#include "platform/Engine.h"
-#include "platform/FieldVisitor.h"
-#include "platform/Log.h"
-#include "platform/SceneObject.h"
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/FieldVisitor.h>
+#include <hotstart/platform/Log.h>
+#include <hotstart/platform/SceneObject.h>
 
 namespace hotstart {
 

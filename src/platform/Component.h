@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include <hotstart/platform/Object.h>
+#include <hotstart/platform/Routine.h>
 
 namespace hotstart {
 

@@ -1,4 +1,4 @@
-#include "platform/ComponentRegistry.h"
+#include <hotstart/platform/ComponentRegistry.h>
 
 namespace hotstart {
 

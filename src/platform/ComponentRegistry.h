@@ -10,7 +10,7 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "platform/Component.h"
+#include <hotstart/platform/Component.h>
 
 namespace hotstart {
 

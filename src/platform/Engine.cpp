@@ -1,4 +1,4 @@
-#include "platform/Engine.h"
+#include <hotstart/platform/Engine.h>
 
 #include <algorithm>
 #include <chrono>
@@ -6,9 +6,9 @@
 #include <thread>
 #include <typeinfo>
 
-#include "platform/BuiltinResources.h"
-#include "platform/Log.h"
-#include "platform/ObjectData.h"
+#include <hotstart/platform/BuiltinResources.h>
+#include <hotstart/platform/Log.h>
+#include <hotstart/platform/ObjectData.h>
 
 namespace hotstart {
 namespace {

@@ -22,12 +22,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Application.h"
-#include "platform/Clock.h"
-#include "platform/IoSource.h"
-#include "platform/ObjectData.h"
-#include "platform/Routine.h"
-#include "platform/SceneObject.h"
+#include <hotstart/platform/Application.h>
+#include <hotstart/platform/Clock.h>
+#include <hotstart/platform/IoSource.h>
+#include <hotstart/platform/ObjectData.h>
+#include <hotstart/platform/Routine.h>
+#include <hotstart/platform/SceneObject.h>
 
 namespace hotstart {
 

@@ -1,7 +1,7 @@
 // Engine::Http lives apart from the rest of the engine so the HTTP client can change alone.
-#include "platform/Engine.h"
+#include <hotstart/platform/Engine.h>
 
-#include "platform/HttpClient.h"
+#include <hotstart/platform/HttpClient.h>
 
 namespace hotstart {
 

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Object.h"
+#include <hotstart/platform/Object.h>
 
 namespace hotstart {
 

@@ -1,4 +1,4 @@
-#include "platform/HttpClient.h"
+#include <hotstart/platform/HttpClient.h>
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 
 #include <curl/curl.h>
 
-#include "platform/BodyDigest.h"
-#include "platform/Log.h"
-#include "platform/PackedFileReader.h"
+#include <hotstart/platform/BodyDigest.h>
+#include <hotstart/platform/Log.h>
+#include <hotstart/platform/PackedFileReader.h>
 
 namespace hotstart {
 namespace {

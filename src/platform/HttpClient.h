@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/HttpRequest.h"
-#include "platform/IoSource.h"
+#include <hotstart/platform/HttpRequest.h>
+#include <hotstart/platform/IoSource.h>
 
 namespace hotstart {
 

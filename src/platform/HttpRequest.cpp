@@ -1,4 +1,4 @@
-#include "platform/HttpRequest.h"
+#include <hotstart/platform/HttpRequest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/BodyDigest.h"
-#include "platform/HttpClient.h"
-#include "platform/PackedFileReader.h"
+#include <hotstart/platform/BodyDigest.h>
+#include <hotstart/platform/HttpClient.h>
+#include <hotstart/platform/PackedFileReader.h>
 
 namespace hotstart {
 namespace {

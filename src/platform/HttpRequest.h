@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/AsyncOperation.h"
+#include <hotstart/platform/AsyncOperation.h>
 
 namespace hotstart {
 

@@ -1,4 +1,4 @@
-#include "platform/Log.h"
+#include <hotstart/platform/Log.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/Object.h"
+#include <hotstart/platform/Object.h>
 
 namespace hotstart {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/ObjectData.h"
+#include <hotstart/platform/ObjectData.h>
 
 #include <unordered_map>
 
-#include "platform/ComponentRegistry.h"
-#include "platform/Engine.h"
-#include "platform/FieldVisitor.h"
-#include "platform/SceneObject.h"
+#include <hotstart/platform/ComponentRegistry.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/FieldVisitor.h>
+#include <hotstart/platform/SceneObject.h>
 
 namespace hotstart {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/PackedFileReader.h"
+#include <hotstart/platform/PackedFileReader.h>
 
 #include <cerrno>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "platform/Routine.h"
+#include <hotstart/platform/Routine.h>
 
 #include <exception>
 #include <string>
 #include <typeinfo>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 

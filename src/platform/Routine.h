@@ -22,8 +22,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/AsyncOperation.h"
-#include "platform/Object.h"
+#include <hotstart/platform/AsyncOperation.h>
+#include <hotstart/platform/Object.h>
 
 namespace hotstart {
 

@@ -1,9 +1,9 @@
-#include "platform/SceneObject.h"
+#include <hotstart/platform/SceneObject.h>
 
 #include <algorithm>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 

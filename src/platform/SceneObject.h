@@ -13,9 +13,9 @@
 #include <typeindex>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Object.h"
-#include "platform/Vector3.h"
+#include <hotstart/platform/Component.h>
+#include <hotstart/platform/Object.h>
+#include <hotstart/platform/Vector3.h>
 
 namespace hotstart {
 

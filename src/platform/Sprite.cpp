@@ -1,4 +1,4 @@
-#include "platform/Sprite.h"
+#include <hotstart/platform/Sprite.h>
 
 namespace hotstart {
 

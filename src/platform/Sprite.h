@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Object.h"
+#include <hotstart/platform/Object.h>
 
 namespace hotstart {
 

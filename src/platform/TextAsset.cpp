@@ -1,4 +1,4 @@
-#include "platform/TextAsset.h"
+#include <hotstart/platform/TextAsset.h>
 
 namespace hotstart {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/Bytes.h"
-#include "platform/Object.h"
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/platform/Object.h>
 
 namespace hotstart {
 

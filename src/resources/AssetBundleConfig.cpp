@@ -1,7 +1,7 @@
-#include "resources/AssetBundleConfig.h"
+#include <hotstart/resources/AssetBundleConfig.h>
 
-#include "foundation/NrbfReader.h"
-#include "foundation/NrbfWriter.h"
+#include <hotstart/foundation/NrbfReader.h>
+#include <hotstart/foundation/NrbfWriter.h>
 
 namespace hotstart {
 namespace {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/Bytes.h"
-#include "foundation/NullableList.h"
-#include "foundation/Result.h"
-#include "foundation/SerializeMapping.h"
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/foundation/NullableList.h>
+#include <hotstart/platform/Result.h>
+#include <hotstart/foundation/SerializeMapping.h>
 
 namespace hotstart {
 

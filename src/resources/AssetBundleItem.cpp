@@ -1,4 +1,4 @@
-#include "resources/AssetBundleItem.h"
+#include <hotstart/resources/AssetBundleItem.h>
 
 namespace hotstart {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/AssetBundle.h"
+#include <hotstart/platform/AssetBundle.h>
 
 namespace hotstart {
 

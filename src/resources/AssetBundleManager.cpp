@@ -1,17 +1,17 @@
-#include "resources/AssetBundleManager.h"
+#include <hotstart/resources/AssetBundleManager.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "foundation/AES.h"
-#include "foundation/Crc32.h"
-#include "foundation/CryptoSettings.h"
-#include "foundation/PathRules.h"
-#include "hotpatch/HotPatchManager.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "resources/AssetBundleConfig.h"
-#include "resources/ObjectManager.h"
+#include <hotstart/foundation/AES.h>
+#include <hotstart/foundation/Crc32.h>
+#include <hotstart/foundation/CryptoSettings.h>
+#include <hotstart/foundation/PathRules.h>
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
+#include <hotstart/resources/AssetBundleConfig.h>
+#include <hotstart/resources/ObjectManager.h>
 
 namespace hotstart {
 namespace {

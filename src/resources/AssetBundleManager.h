@@ -12,11 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/ClassObjectPool.h"
-#include "foundation/Singleton.h"
-#include "platform/AssetBundle.h"
-#include "resources/AssetBundleItem.h"
-#include "resources/ResouceItem.h"
+#include <hotstart/foundation/ClassObjectPool.h>
+#include <hotstart/foundation/Singleton.h>
+#include <hotstart/platform/AssetBundle.h>
+#include <hotstart/resources/AssetBundleItem.h>
+#include <hotstart/resources/ResouceItem.h>
 
 namespace hotstart {
 

@@ -1,9 +1,9 @@
-#include "resources/ObjectManager.h"
+#include <hotstart/resources/ObjectManager.h>
 
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/Engine.h"
+#include <hotstart/platform/Engine.h>
 
 namespace hotstart {
 

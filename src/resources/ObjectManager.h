@@ -10,11 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/ClassObjectPool.h"
-#include "foundation/Singleton.h"
-#include "platform/Object.h"
-#include "platform/SceneObject.h"
-#include "resources/ResouceObj.h"
+#include <hotstart/foundation/ClassObjectPool.h>
+#include <hotstart/foundation/Singleton.h>
+#include <hotstart/platform/Object.h>
+#include <hotstart/platform/SceneObject.h>
+#include <hotstart/resources/ResouceObj.h>
 
 namespace hotstart {
 

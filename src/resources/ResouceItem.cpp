@@ -1,6 +1,6 @@
-#include "resources/ResouceItem.h"
+#include <hotstart/resources/ResouceItem.h>
 
-#include "platform/Log.h"
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/AssetBundle.h"
-#include "platform/Object.h"
+#include <hotstart/platform/AssetBundle.h>
+#include <hotstart/platform/Object.h>
 
 namespace hotstart {
 

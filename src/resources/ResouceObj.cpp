@@ -1,6 +1,6 @@
-#include "resources/ResouceObj.h"
+#include <hotstart/resources/ResouceObj.h>
 
-#include "resources/ResouceItem.h"
+#include <hotstart/resources/ResouceItem.h>
 
 namespace hotstart {
 

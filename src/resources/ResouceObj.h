@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Object.h"
-#include "platform/SceneObject.h"
+#include <hotstart/platform/Object.h>
+#include <hotstart/platform/SceneObject.h>
 
 namespace hotstart {
 

@@ -18,9 +18,9 @@
 #include <set>
 #include <utility>
 
-#include "hotpatch/HotPatchManager.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
 #include "support/FaultServer.h"
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"

@@ -28,7 +28,7 @@ constexpr int kKills = 20;
 constexpr int kFiles = 6;
 constexpr std::size_t kFileBytes = 24 * 1024;
 
-std::string Program() { return std::string(HOTSTART_BINARY_DIR) + "/hotstart-update"; }
+std::string Program() { return HOTSTART_UPDATE; }
 
 // Every file under a listed name has the listed digest; returns the names that do.
 int VerifiedFiles(const fs::path& downloads, const std::vector<Patch>& files, bool& partial) {

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "foundation/AES.h"
-#include "foundation/Base64.h"
-#include "foundation/CryptoSettings.h"
-#include "foundation/MD5Manager.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/AES.h>
+#include <hotstart/foundation/Base64.h>
+#include <hotstart/foundation/CryptoSettings.h>
+#include <hotstart/foundation/MD5Manager.h>
+#include <hotstart/platform/Log.h>
 #include "support/TempDir.h"
 
 namespace hotstart {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "foundation/BinarySerializeOpt.h"
-#include "foundation/XmlValues.h"
-#include "foundation/proto/serialize_sample.pb.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/BinarySerializeOpt.h>
+#include <hotstart/foundation/XmlValues.h>
+#include "support/proto/serialize_sample.pb.h"
+#include <hotstart/platform/Log.h>
 #include "support/TempDir.h"
 
 namespace hotstart {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Crc32.h"
+#include <hotstart/foundation/Crc32.h>
 
 namespace hotstart {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "foundation/FileTool.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/FileTool.h>
+#include <hotstart/platform/Log.h>
 #include "support/TempDir.h"
 
 namespace hotstart {

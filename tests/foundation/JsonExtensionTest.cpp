@@ -3,7 +3,7 @@
 #include <clocale>
 #include <locale>
 
-#include "foundation/JsonExtension.h"
+#include <hotstart/foundation/JsonExtension.h>
 
 namespace hotstart {
 namespace {

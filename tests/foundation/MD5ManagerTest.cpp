@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "foundation/MD5Manager.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/MD5Manager.h>
+#include <hotstart/platform/Log.h>
 #include "support/TempDir.h"
 
 namespace hotstart {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/NrbfReader.h"
-#include "foundation/NrbfWriter.h"
+#include <hotstart/foundation/NrbfReader.h>
+#include <hotstart/foundation/NrbfWriter.h>
 #include "support/NrbfBytes.h"
 #include "support/TempDir.h"
 

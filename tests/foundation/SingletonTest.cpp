@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "foundation/ClassObjectPool.h"
-#include "foundation/MonoSingleton.h"
-#include "foundation/Singleton.h"
-#include "platform/Engine.h"
+#include <hotstart/foundation/ClassObjectPool.h>
+#include <hotstart/foundation/MonoSingleton.h>
+#include <hotstart/foundation/Singleton.h>
+#include <hotstart/platform/Engine.h>
 
 namespace hotstart {
 namespace {

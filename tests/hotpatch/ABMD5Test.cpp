@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "foundation/BinarySerializeOpt.h"
-#include "foundation/NrbfReader.h"
-#include "hotpatch/ABMD5.h"
-#include "foundation/NrbfWriter.h"
+#include <hotstart/foundation/BinarySerializeOpt.h>
+#include <hotstart/foundation/NrbfReader.h>
+#include <hotstart/hotpatch/ABMD5.h>
+#include <hotstart/foundation/NrbfWriter.h>
 #include "support/NrbfBytes.h"
 #include "support/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Log.h"
+#include <hotstart/platform/Log.h>
 #include "support/FaultServer.h"
 #include "support/HotPatchScene.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/Log.h"
+#include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
 #include "support/ZipArchive.h"
 

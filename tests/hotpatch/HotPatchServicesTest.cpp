@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "foundation/AES.h"
-#include "foundation/CryptoSettings.h"
-#include "hotpatch/DownloadAssetBundle.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/AES.h>
+#include <hotstart/foundation/CryptoSettings.h>
+#include <hotstart/hotpatch/DownloadAssetBundle.h>
+#include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
 #include "support/NginxServer.h"
 #include "support/ServerDocument.h"

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "foundation/Event.h"
-#include "hotpatch/HotAddress.h"
-#include "platform/Log.h"
+#include <hotstart/platform/Event.h>
+#include <hotstart/hotpatch/HotAddress.h>
+#include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
 
 namespace hotstart::test {

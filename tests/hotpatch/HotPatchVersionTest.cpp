@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/Log.h"
+#include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
 #include "support/NginxServer.h"
 #include "support/ServerDocument.h"

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "foundation/BinarySerializeOpt.h"
-#include "hotpatch/ServerInfo.h"
-#include "platform/Log.h"
+#include <hotstart/foundation/BinarySerializeOpt.h>
+#include <hotstart/hotpatch/ServerInfo.h>
+#include <hotstart/platform/Log.h>
 #include "support/TempDir.h"
 
 namespace hotstart {

@@ -2,13 +2,13 @@
 
 #include <limits>
 
-#include "platform/AssetBundle.h"
-#include "platform/AssetBundleRequest.h"
-#include "platform/AssetBundleWriter.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Engine.h"
-#include "platform/FieldVisitor.h"
-#include "platform/Log.h"
+#include <hotstart/platform/AssetBundle.h>
+#include <hotstart/platform/AssetBundleRequest.h>
+#include <hotstart/platform/AssetBundleWriter.h>
+#include <hotstart/platform/ComponentRegistry.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/FieldVisitor.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/BodyDigest.h"
+#include <hotstart/platform/BodyDigest.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/BuiltinResources.h"
-#include "platform/Log.h"
-#include "platform/SceneObject.h"
+#include <hotstart/platform/BuiltinResources.h>
+#include <hotstart/platform/Log.h>
+#include <hotstart/platform/SceneObject.h>
 #include "support/TempDir.h"
 #include "support/TestComponents.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Engine.h"
-#include "platform/HttpClient.h"
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/HttpClient.h>
 #include "support/FaultServer.h"
 #include "support/NginxServer.h"
 

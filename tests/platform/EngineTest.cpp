@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
 #include "support/TestComponents.h"
 
 namespace hotstart {

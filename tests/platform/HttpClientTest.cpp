@@ -1,4 +1,4 @@
-#include "platform/HttpClient.h"
+#include <hotstart/platform/HttpClient.h>
 
 #include <chrono>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FaultServer.h"
-#include "foundation/MD5Manager.h"
+#include <hotstart/foundation/MD5Manager.h>
 #include "support/NginxServer.h"
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"
@@ -101,13 +101,14 @@ std::vector<OutcomeCase> OutcomeCases() {
   unannounced.announceLength = false;
   HttpOptions quick{.timeoutSeconds = 5};
   HttpOptions small{.timeoutSeconds = 5, .maxBodyBytes = 1000};
+  HttpOptions brief{.timeoutSeconds = 0.5};
   return {
       {"ok", "/ok", Answer(200, "hello"), quick, false, 200, "hello", ""},
       {"not_found", "/missing", Answer(404, "no such page"), quick, false, 404, "no such page", ""},
       {"server_error", "/broken", Answer(500, "oops"), quick, false, 500, "oops", ""},
       {"body_until_close", "/unannounced", unannounced, quick, false, 200, std::string(3000, 'y'), ""},
       {"refused", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", {}, quick, true, 0, "", "onnect"},
-      {"never_answers", "/silent", silent, {.timeoutSeconds = 0.5}, true, 0, "", "timed out"},
+      {"never_answers", "/silent", silent, brief, true, 0, "", "timed out"},
       {"cut_short", "/cut", cut, quick, true, 0, "", "90 bytes remaining"},
       {"reset_mid_body", "/reset-body", resetMidBody, quick, true, 0, "", "reset"},
       {"reset_before_answer", "/reset", resetAtOnce, quick, true, 0, "", "reset"},
@@ -472,7 +473,10 @@ TEST(HttpClient, DisposeAfterCompletionFreesTheBody) {
 
 TEST(HttpClient, SequentialRequestsToAHostShareOneConnection) {
   NginxServer nginx;
-  for (int i = 0; i < 5; ++i) nginx.Write("f" + std::to_string(i), "file " + std::to_string(i));
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i);
+    nginx.Write("f" + n, "file " + n);
+  }
   HttpClient client;
   // Each request starts from the previous one's completion, as a routine's chain does.
   std::vector<std::shared_ptr<HttpRequest>> requests;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/HttpClient.h"
+#include <hotstart/platform/HttpClient.h>
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"
 #include "support/ZipArchive.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Log.h"
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

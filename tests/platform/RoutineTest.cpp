@@ -2,8 +2,8 @@
 
 #include <deque>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

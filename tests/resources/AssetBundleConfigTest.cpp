@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "foundation/Crc32.h"
-#include "foundation/NrbfReader.h"
-#include "hotpatch/ABMD5.h"
-#include "resources/AssetBundleConfig.h"
+#include <hotstart/foundation/Crc32.h>
+#include <hotstart/foundation/NrbfReader.h>
+#include <hotstart/hotpatch/ABMD5.h>
+#include <hotstart/resources/AssetBundleConfig.h>
 #include "support/NrbfBytes.h"
 
 namespace hotstart {

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "foundation/Crc32.h"
-#include "hotpatch/HotPatchManager.h"
-#include "platform/Log.h"
-#include "resources/AssetBundleManager.h"
+#include <hotstart/foundation/Crc32.h>
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/platform/Log.h>
+#include <hotstart/resources/AssetBundleManager.h>
 #include "support/BundleScene.h"
 #include "support/NginxServer.h"
 #include "support/TempDir.h"

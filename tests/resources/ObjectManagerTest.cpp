@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "resources/ObjectManager.h"
-#include "resources/ResouceItem.h"
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
+#include <hotstart/resources/ObjectManager.h>
+#include <hotstart/resources/ResouceItem.h>
 
 namespace hotstart {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "foundation/AES.h"
-#include "foundation/Crc32.h"
-#include "foundation/CryptoSettings.h"
-#include "hotpatch/HotPatchManager.h"
-#include "platform/BuiltinResources.h"
+#include <hotstart/foundation/AES.h>
+#include <hotstart/foundation/Crc32.h>
+#include <hotstart/foundation/CryptoSettings.h>
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/platform/BuiltinResources.h>
 #include "support/TempDir.h"
 
 namespace hotstart::test {

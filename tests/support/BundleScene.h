@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/Bytes.h"
-#include "hotpatch/VerInfo.h"
-#include "platform/AssetBundleWriter.h"
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "resources/AssetBundleConfig.h"
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/hotpatch/VerInfo.h>
+#include <hotstart/platform/AssetBundleWriter.h>
+#include <hotstart/platform/Component.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/resources/AssetBundleConfig.h>
 
 namespace hotstart::test {
 

@@ -3,12 +3,9 @@
 #include <chrono>
 #include <stdexcept>
 
-#include <openssl/evp.h>
-
-#include "foundation/MD5Manager.h"
-#include "hotpatch/ABMD5.h"
-#include "platform/BuiltinResources.h"
-#include "platform/SceneObject.h"
+#include <hotstart/hotpatch/ABMD5.h>
+#include <hotstart/platform/BuiltinResources.h>
+#include <hotstart/platform/SceneObject.h>
 
 namespace hotstart::test {
 namespace {
@@ -16,14 +13,6 @@ namespace {
 class RoutineHost : public Component {};
 
 }  // namespace
-
-std::string Md5Text(std::string_view content) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(content.data(), content.size(), digest, &length, EVP_md5(), nullptr) != 1)
-    throw std::runtime_error("MD5 failed");
-  return MD5Manager::FormatMD5(std::span<const std::uint8_t>(digest, length));
-}
 
 HotPatchScene::HotPatchScene(bool withVerInfo) : engine_(std::make_unique<Engine>()) {
   Application& app = engine_->App();

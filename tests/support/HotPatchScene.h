@@ -11,16 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "hotpatch/HotPatchManager.h"
-#include "hotpatch/VerInfo.h"
-#include "platform/Component.h"
-#include "platform/Engine.h"
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/hotpatch/VerInfo.h>
+#include <hotstart/platform/Component.h>
+#include <hotstart/platform/Engine.h>
+#include "support/PatchDocument.h"
 #include "support/TempDir.h"
 
 namespace hotstart::test {
-
-// MD5 text (32 lower-case hexadecimal digits) of `content`.
-[[nodiscard]] std::string Md5Text(std::string_view content);
 
 // One packed bundle: its name, content, and the size recorded in the packed MD5 list.
 struct PackedBundle {

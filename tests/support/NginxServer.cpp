@@ -55,7 +55,11 @@ bool Accepts(int port) {
   return connected;
 }
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+std::string Quoted(const std::filesystem::path& path) {
+  std::string text;  // appended: GCC 12 warns falsely on "\"" + std::string at -O3
+  text.append("\"").append(path.string()).append("\"");
+  return text;
+}
 
 std::string ReadIfThere(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

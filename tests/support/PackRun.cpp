@@ -1,13 +1,18 @@
 #include "support/PackRun.h"
 
+#include <sys/wait.h>
+
 #include <array>
 #include <cstdio>
-#include <sys/wait.h>
+
+#include "support/TempDir.h"
 
 namespace hotstart::test {
 
 PackRun RunPack(const std::string& arguments) {
-  const std::string command = "timeout 30 " HOTSTART_BINARY_DIR "/hotstart-pack " + arguments + " 2>&1";
+  TempDir errDir;
+  const std::string errPath = (errDir.Path() / "stderr").string();
+  const std::string command = "timeout 30 '" HOTSTART_PACK "' " + arguments + " 2>'" + errPath + "'";
   PackRun r;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -15,6 +20,7 @@ PackRun RunPack(const std::string& arguments) {
   while (std::fgets(buf.data(), buf.size(), pipe)) r.out += buf.data();
   const int status = ::pclose(pipe);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = ReadFile(errPath);
   return r;
 }
 

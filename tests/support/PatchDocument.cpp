@@ -1,20 +1,15 @@
 #include "support/PatchDocument.h"
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <span>
 
-#include "foundation/BinarySerializeOpt.h"
-#include "foundation/MD5Manager.h"
+#include <hotstart/foundation/BinarySerializeOpt.h>
+#include <hotstart/platform/Md5.h>
 
 namespace hotstart::test {
 
-std::string Md5Text(const std::string& content) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(content.data(), content.size(), digest, &length, EVP_md5(), nullptr);
-  return MD5Manager::FormatMD5(std::span<const std::uint8_t>(digest, length));
+std::string Md5Text(std::string_view content) {
+  return Md5::Of(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
 }
 
 Patch PatchOf(const std::string& name, const std::string& content, const std::string& url, const std::string& platform) {

@@ -3,14 +3,15 @@
 // that lists them under one game version and one patch set.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "hotpatch/ServerInfo.h"
+#include <hotstart/hotpatch/ServerInfo.h>
 
 namespace hotstart::test {
 
 // The MD5 text (32 lower-case hexadecimal digits) of `content`.
-[[nodiscard]] std::string Md5Text(const std::string& content);
+[[nodiscard]] std::string Md5Text(std::string_view content);
 
 // An entry for a file named `name` with this content, fetched from `url` (relative to the
 // hot-resource folder), listed for the Windows desktop player.

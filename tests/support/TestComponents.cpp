@@ -1,6 +1,6 @@
 #include "support/TestComponents.h"
 
-#include "platform/ComponentRegistry.h"
+#include <hotstart/platform/ComponentRegistry.h>
 
 namespace hotstart::test {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/FieldVisitor.h"
-#include "platform/SceneObject.h"
+#include <hotstart/platform/Component.h>
+#include <hotstart/platform/FieldVisitor.h>
+#include <hotstart/platform/SceneObject.h>
 
 namespace hotstart::test {
 

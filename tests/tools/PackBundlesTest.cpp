@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "foundation/AES.h"
-#include "foundation/CryptoSettings.h"
-#include "platform/AssetBundle.h"
-#include "resources/AssetBundleConfig.h"
+#include <hotstart/foundation/AES.h>
+#include <hotstart/foundation/CryptoSettings.h>
+#include <hotstart/platform/AssetBundle.h>
+#include <hotstart/resources/AssetBundleConfig.h>
 #include "support/PackRun.h"
 #include "support/TempDir.h"
 
@@ -32,7 +32,7 @@ TEST_F(PackBundlesTest, WritesEveryAssetTypeAndEncrypts) {
                             " " + Write("Panel.prefab", R"({"name":"Panel","children":[{"name":"Child"}]})") + " " +
                             Write("data.bin", "\x01\x02");
   auto r = RunPack("bundle --encrypt " + Out("ui") + " " + files);
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, 0) << r.err;
   auto plain = AES::AESFileByteDecrypt(Out("ui"), CryptoSettings::BundlePassPhrase());
   ASSERT_TRUE(plain);
   auto bundle = AssetBundle::LoadFromMemory(*plain, "ui");
@@ -63,14 +63,14 @@ TEST_F(PackBundlesTest, RefusesBadInputAndWritesNothing) {
   };
   for (const auto& c : cases) {
     auto r = RunPack("bundle " + Out("out") + " " + c.files);
-    EXPECT_EQ(r.code, 1) << c.what << r.out;
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << r.out;
+    EXPECT_EQ(r.code, 1) << c.what << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << r.err;
     EXPECT_FALSE(std::filesystem::exists(Out("out"))) << c.what;
   }
   EXPECT_EQ(RunPack("bundle " + Out("out")).code, 2);
   auto junk = RunPack("inspect " + Write("junk", "junk"));
   EXPECT_EQ(junk.code, 1);
-  EXPECT_NE(junk.out.find("cannot read bundle '" + Out("junk") + "': not a bundle"), std::string::npos) << junk.out;
+  EXPECT_NE(junk.err.find("cannot read bundle '" + Out("junk") + "': not a bundle"), std::string::npos) << junk.err;
 }
 
 TEST_F(PackBundlesTest, InspectReadsTheConfigurationOutOfItsEncryptedBundle) {

@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sys/wait.h>
-
 #include <nlohmann/json.hpp>
 
 #include "support/HotPatchScene.h"
+#include "support/PackRun.h"
 
 namespace hotstart::test {
 namespace {
 
-// Exit code of the tool run with a shell command line (its output discarded).
-int Pack(const std::string& arguments) {
-  std::string command = "timeout 30 " HOTSTART_BINARY_DIR "/hotstart-pack " + arguments + " >/dev/null 2>&1";
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// Exit code of the tool run with a shell command line.
+int Pack(const std::string& arguments) { return RunPack(arguments).code; }
 
 TEST(PackHotPatch, VersionTextIsWhatTheVersionCheckReads) {
   HotPatchScene scene;

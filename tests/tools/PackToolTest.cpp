@@ -1,40 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
-#include "foundation/AES.h"
-#include "foundation/Crc32.h"
-#include "hotpatch/ABMD5.h"
-#include "resources/AssetBundleConfig.h"
+#include <hotstart/foundation/AES.h>
+#include <hotstart/foundation/Crc32.h>
+#include <hotstart/hotpatch/ABMD5.h>
+#include <hotstart/resources/AssetBundleConfig.h>
+#include "support/PackRun.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
 namespace {
 
-struct Run {
-  int code;
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-// Runs the tool with a shell command line, bounded in time.
-Run Pack(const std::string& arguments) {
-  test::TempDir errDir;
-  auto errPath = (errDir.Path() / "stderr").string();
-  std::string command = "timeout 30 " HOTSTART_BINARY_DIR "/hotstart-pack " + arguments + " 2>" + errPath;
-  Run r{-1, "", ""};
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 512> buf{};
-  while (std::fgets(buf.data(), buf.size(), pipe)) r.out += buf.data();
-  int status = ::pclose(pipe);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = test::ReadFile(errPath);
-  return r;
-}
+using Run = test::PackRun;
+Run Pack(const std::string& arguments) { return test::RunPack(arguments); }
 
 nlohmann::ordered_json Json(const Run& r) {
   auto doc = nlohmann::ordered_json::parse(r.out, nullptr, false);

@@ -9,12 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "PackCommand.h"
-#include "foundation/AES.h"
-#include "foundation/CryptoSettings.h"
-#include "foundation/FileTool.h"
-#include "platform/AssetBundle.h"
-#include "platform/AssetBundleWriter.h"
-#include "resources/AssetBundleConfig.h"
+#include <hotstart/foundation/AES.h>
+#include <hotstart/foundation/CryptoSettings.h>
+#include <hotstart/foundation/FileTool.h>
+#include <hotstart/platform/AssetBundle.h>
+#include <hotstart/platform/AssetBundleWriter.h>
+#include <hotstart/resources/AssetBundleConfig.h>
 
 namespace hotstart::pack {
 namespace {

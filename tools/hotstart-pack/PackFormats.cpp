@@ -8,16 +8,16 @@
 #include <set>
 
 #include "PackCommand.h"
-#include "foundation/AES.h"
-#include "foundation/BinarySerializeOpt.h"
-#include "foundation/Crc32.h"
-#include "foundation/CryptoSettings.h"
-#include "foundation/FileTool.h"
-#include "foundation/MD5Manager.h"
-#include "foundation/NrbfReader.h"
-#include "hotpatch/ABMD5.h"
-#include "hotpatch/ServerInfo.h"
-#include "resources/AssetBundleConfig.h"
+#include <hotstart/foundation/AES.h>
+#include <hotstart/foundation/BinarySerializeOpt.h>
+#include <hotstart/foundation/Crc32.h>
+#include <hotstart/foundation/CryptoSettings.h>
+#include <hotstart/foundation/FileTool.h>
+#include <hotstart/foundation/MD5Manager.h>
+#include <hotstart/foundation/NrbfReader.h>
+#include <hotstart/hotpatch/ABMD5.h>
+#include <hotstart/hotpatch/ServerInfo.h>
+#include <hotstart/resources/AssetBundleConfig.h>
 
 namespace hotstart::pack {
 namespace {

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "PackCommand.h"
-#include "foundation/FileTool.h"
-#include "hotpatch/HotAddress.h"
+#include <hotstart/foundation/FileTool.h>
+#include <hotstart/hotpatch/HotAddress.h>
 
 namespace hotstart::pack {
 namespace {
@@ -36,8 +36,10 @@ int Cdn(const std::vector<std::string>& args) {
   if (args.size() < 2) return Misuse("cdn <output file> <host[:port][/path]>...");
   nlohmann::json web = nlohmann::json::array();
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (!HotAddress::IsCdnHostEntry(args[i]))
-      return Fail("'" + HotAddress::ForLog(args[i]) + "' is no host[:port][/path] (no scheme, user info, query or blanks)");
+    if (!HotAddress::IsCdnHostEntry(args[i])) {
+      const std::string entry = HotAddress::ForLog(args[i]);
+      return Fail("'" + entry + "' is no host[:port][/path] (no scheme, user info, query or blanks)");
+    }
     web.push_back(args[i]);
   }
   return Write(args[0], nlohmann::json{{"web", web}}.dump() + "\n");

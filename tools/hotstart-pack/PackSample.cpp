@@ -7,11 +7,11 @@
 
 
 #include "PackCommand.h"
-#include "foundation/BinarySerializeOpt.h"
-#include "foundation/FileTool.h"
-#include "foundation/MD5Manager.h"
-#include "foundation/PathRules.h"
-#include "hotpatch/ServerInfo.h"
+#include <hotstart/foundation/BinarySerializeOpt.h>
+#include <hotstart/foundation/FileTool.h>
+#include <hotstart/foundation/MD5Manager.h>
+#include <hotstart/foundation/PathRules.h>
+#include <hotstart/hotpatch/ServerInfo.h>
 
 namespace hotstart::pack {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "PackCommand.h"
-#include "foundation/CryptoSettings.h"
+#include <hotstart/foundation/CryptoSettings.h>
 #include <openssl/crypto.h>
 
 namespace hotstart::pack {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Application.h"
+#include <hotstart/platform/Application.h>
 
 namespace hotstart {
 

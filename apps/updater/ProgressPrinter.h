@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Log.h"
+#include <hotstart/platform/Log.h>
 #include "updater/ProgressView.h"
 
 namespace hotstart {

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "hotpatch/HotPatchManager.h"
-#include "hotpatch/VerInfo.h"
-#include "platform/BuiltinResources.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/hotpatch/VerInfo.h>
+#include <hotstart/platform/BuiltinResources.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
 #include "updater/UpdateRoad.h"
 
 namespace hotstart {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Result.h"
-#include "platform/Application.h"
+#include <hotstart/platform/Result.h>
+#include <hotstart/platform/Application.h>
 
 namespace hotstart {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Component.h"
+#include <hotstart/platform/Component.h>
 #include "updater/ProgressView.h"
 
 namespace hotstart {

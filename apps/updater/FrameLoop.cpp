@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/Engine.h"
+#include <hotstart/platform/Engine.h>
 
 namespace hotstart {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "hotpatch/HotPatchManager.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {
