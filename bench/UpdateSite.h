@@ -67,8 +67,8 @@ class UpdateSite {
   }
   [[nodiscard]] std::vector<std::string> Args() const {
     const UpdateOptions o = Options();
-    return {"--resources", o.resources, "--packed", o.packed, "--persistent", o.persistent,
-            "--hot-url", o.hotUrl, "--cdn-list-host", o.cdnListHost};
+    return {"--resources", o.resources, "--packed", o.packed,          "--persistent",
+            o.persistent,  "--hot-url", o.hotUrl,   "--cdn-list-host", o.cdnListHost};
   }
 
   // Forgets every earlier download, so the next run fetches everything again, and puts

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "BenchRatio.h"
 #include <hotstart/foundation/Crc32.h>
+#include "BenchRatio.h"
 
 namespace {
 
@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
   double block = reporter.Seconds("BM_GetCrc32Block");
   double zlibBlock = reporter.Seconds("BM_ZlibBlock");
   if (path > 0 && zlibPath > 0)
-    std::printf("crc32 of %zu-byte paths: GetCrc32 %.1f ns a key (target <= 15), zlib %.1f ns; throughput ours/zlib %.2f\n",
-                kPathBytes, path, zlibPath, zlibPath / path);
+    std::printf(
+        "crc32 of %zu-byte paths: GetCrc32 %.1f ns a key (target <= 15), zlib %.1f ns; throughput ours/zlib %.2f\n",
+        kPathBytes, path, zlibPath, zlibPath / path);
   if (block > 0 && zlibBlock > 0)
     std::printf("crc32 of 1 MiB blocks: GetCrc32 %.0f us, zlib %.0f us; throughput ours/zlib %.2f (target >= 0.90)\n",
                 block * 1e6, zlibBlock * 1e6, zlibBlock / block);

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include <hotstart/foundation/MD5Manager.h>
 #include "BenchFile.h"
 #include "BenchRatio.h"
-#include <hotstart/foundation/MD5Manager.h>
 
 namespace {
 
@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
   double mine = reporter.Seconds("BM_BuildFileMd5");
   double peer = reporter.Seconds("BM_OpensslDgst");
   if (mine > 0 && peer > 0)
-    std::printf("md5 of %llu bytes: BuildFileMd5 %.3f s, openssl dgst -md5 %.3f s; throughput ours/peer %.2f (target >= 0.95)\n",
-                static_cast<unsigned long long>(hotstart::bench::BenchBytes()), mine, peer, peer / mine);
+    std::printf(
+        "md5 of %llu bytes: BuildFileMd5 %.3f s, openssl dgst -md5 %.3f s; throughput ours/peer %.2f (target >= "
+        "0.95)\n",
+        static_cast<unsigned long long>(hotstart::bench::BenchBytes()), mine, peer, peer / mine);
   benchmark::Shutdown();
   return 0;
 }

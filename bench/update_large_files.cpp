@@ -68,10 +68,13 @@ int main(int argc, char** argv) {
     const double mib = static_cast<double>(Site().Bytes()) / (1024.0 * 1024.0);
     const double ratio = g_curlSeconds / g_updateSeconds;
     const double peak = static_cast<double>(g_peakKilobytes) / 1024.0;
-    std::printf("hotstart-update / curl loop throughput, %d files of 16 MiB: %.0f MiB/s / %.0f MiB/s = %.2fx (goal: at least 0.80x) %s\n",
-                kFiles, mib / g_updateSeconds, mib / g_curlSeconds, ratio, ratio >= 0.8 ? "met" : "NOT MET");
-    std::printf("hotstart-update peak resident memory (wait4 ru_maxrss of the child): %.1f MiB (goal: at most 64 MiB) %s\n",
-                peak, peak <= 64 ? "met" : "NOT MET");
+    std::printf(
+        "hotstart-update / curl loop throughput, %d files of 16 MiB: %.0f MiB/s / %.0f MiB/s = %.2fx (goal: at least "
+        "0.80x) %s\n",
+        kFiles, mib / g_updateSeconds, mib / g_curlSeconds, ratio, ratio >= 0.8 ? "met" : "NOT MET");
+    std::printf(
+        "hotstart-update peak resident memory (wait4 ru_maxrss of the child): %.1f MiB (goal: at most 64 MiB) %s\n",
+        peak, peak <= 64 ? "met" : "NOT MET");
   }
   return 0;
 }

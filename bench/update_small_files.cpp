@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (g_curlSeconds > 0 && g_roadSeconds > 0) {
     const double ratio = g_roadSeconds / g_curlSeconds;
-    std::printf("update road / curl loop, %d files of %zu KiB: %.1f ms / %.1f ms = %.2fx (goal: at most 1.50x) %s\n", kFiles,
-                kFileBytes / 1024, g_roadSeconds * 1e3, g_curlSeconds * 1e3, ratio, ratio <= 1.5 ? "met" : "NOT MET");
+    std::printf("update road / curl loop, %d files of %zu KiB: %.1f ms / %.1f ms = %.2fx (goal: at most 1.50x) %s\n",
+                kFiles, kFileBytes / 1024, g_roadSeconds * 1e3, g_curlSeconds * 1e3, ratio,
+                ratio <= 1.5 ? "met" : "NOT MET");
   }
   return 0;
 }

@@ -12,9 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)hotstart::BinarySerializeOpt::XmlFromText<hotstart::ABMD5>(text);
   auto info = hotstart::BinarySerializeOpt::XmlFromText<hotstart::ServerInfo>(text);
   if (!info) return 0;
-  auto back = hotstart::BinarySerializeOpt::XmlFromText<hotstart::ServerInfo>(hotstart::BinarySerializeOpt::XmlToText(info.Value()));
+  auto back = hotstart::BinarySerializeOpt::XmlFromText<hotstart::ServerInfo>(
+      hotstart::BinarySerializeOpt::XmlToText(info.Value()));
   if (!back) std::abort();
   // NaN sizes compare unequal to themselves; compare the texts instead.
-  if (hotstart::BinarySerializeOpt::XmlToText(back.Value()) != hotstart::BinarySerializeOpt::XmlToText(info.Value())) std::abort();
+  if (hotstart::BinarySerializeOpt::XmlToText(back.Value()) != hotstart::BinarySerializeOpt::XmlToText(info.Value()))
+    std::abort();
   return 0;
 }

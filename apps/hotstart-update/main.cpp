@@ -31,7 +31,8 @@ std::string Summary(const UpdateRoad& road, const std::string& unreachable) {
   const UpdateRoad::Counts& c = road.Count();
   switch (road.Outcome()) {
     case UpdateOutcome::Finished: {
-      std::string copied = c.unpackFinished ? "copied " + Megabytes(c.copiedKilobytes) + " of packed bundles" : "nothing copied";
+      std::string copied =
+          c.unpackFinished ? "copied " + Megabytes(c.copiedKilobytes) + " of packed bundles" : "nothing copied";
       std::string loaded = c.downloadFinished ? "downloaded " + std::to_string(c.downloadFiles) + " files (" +
                                                     Megabytes(c.downloadKilobytes) + ")"
                                               : "nothing downloaded";
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
   road->OnStatusChange([&printer](const ProgressView& view) { printer.Show(view); });
   road->Begin(HotPatchManager::Instance(), options.networkRes);
 
-  FrameLoop::Run(engine, [road] { return road->Done(); }, [&] { printer.Show(road->View()); });
+  FrameLoop::Run(
+      engine, [road] { return road->Done(); }, [&] { printer.Show(road->View()); });
   printer.Show(road->View());
   printer.Finish();
   const int status = ExitStatus(road->Outcome());

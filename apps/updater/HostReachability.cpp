@@ -33,8 +33,10 @@ NetworkReachability HostReachability::Probe(const std::string& hostPort, std::st
       continue;
     }
     // A datagram connect only picks the route; no packet leaves.
-    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) routed = true;
-    else lastError = std::strerror(errno);
+    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0)
+      routed = true;
+    else
+      lastError = std::strerror(errno);
     close(fd);
   }
   freeaddrinfo(found);

@@ -25,7 +25,8 @@ ProgressPrinter::~ProgressPrinter() {
 void ProgressPrinter::CaptureLog() {
   if (listener_) return;
   Log::SetConsoleOutput(false);
-  listener_ = Log::AddListener([this](const std::string& text, const std::string&, LogLevel level) { PrintLog(level, text); });
+  listener_ =
+      Log::AddListener([this](const std::string& text, const std::string&, LogLevel level) { PrintLog(level, text); });
 }
 
 std::string ProgressPrinter::LiveLine(const ProgressView& view, int width) {

@@ -90,8 +90,7 @@ Result<UpdateOptions> UpdateOptions::Parse(const std::vector<std::string>& args)
       options.hotUrl = value;
       sawHotUrl = true;
     } else if (name == "--hot-dir") {
-      if (value.empty() || value.front() != '/' || value.back() != '/')
-        return bad("must begin and end with '/'");
+      if (value.empty() || value.front() != '/' || value.back() != '/') return bad("must begin and end with '/'");
       options.hotDir = value;
     } else if (name == "--network-res") {
       if (value != "on" && value != "off") return bad("must be on or off");

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Result.h>
 #include <hotstart/platform/Application.h>
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

@@ -44,10 +44,10 @@ class UpdateRoad : public Component {
 
   // What the road did, for the summary and for tests that count callbacks.
   struct Counts {
-    int unpackFinished = 0;   // StartUnackFile's callback
-    int cdnFinished = 0;      // CheckCdn's callback
-    int versionChecked = 0;   // CheckVersion's callback
-    int downloadFinished = 0; // StartDownLoadAB's callback
+    int unpackFinished = 0;    // StartUnackFile's callback
+    int cdnFinished = 0;       // CheckCdn's callback
+    int versionChecked = 0;    // CheckVersion's callback
+    int downloadFinished = 0;  // StartDownLoadAB's callback
     int serverInfoErrors = 0;
     int itemErrors = 0;
     float copiedKilobytes = 0;

@@ -40,7 +40,8 @@ std::string Derive(std::string_view phrase, KeyMaterial& km) {
   auto iv = Base64::Decode(ivText);
   SecureClear(saltText);
   SecureClear(ivText);
-  if (!salt || !iv || iv->size() != km.iv.size()) return "the AES vector or salt setting is not valid Base64 of 16 bytes";
+  if (!salt || !iv || iv->size() != km.iv.size())
+    return "the AES vector or salt setting is not valid Base64 of 16 bytes";
   std::copy(iv->begin(), iv->end(), km.iv.begin());
   OPENSSL_cleanse(iv->data(), iv->size());
 
@@ -77,10 +78,12 @@ Result<Bytes> Run(std::span<const std::uint8_t> in, std::string_view phrase, boo
   KeyMaterial km;
   if (auto error = Derive(phrase, km); !error.empty()) return Result<Bytes>::Failure(error);
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, km.key.data(), km.iv.data(), encrypt ? 1 : 0) != 1)
+  if (!ctx ||
+      EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, km.key.data(), km.iv.data(), encrypt ? 1 : 0) != 1)
     return Result<Bytes>::Failure(CipherError("cannot set up the AES cipher"));
   if (!encrypt && in.size() % 16 != 0)
-    return Result<Bytes>::Failure("the ciphertext length " + std::to_string(in.size()) + " is not a whole number of AES blocks");
+    return Result<Bytes>::Failure("the ciphertext length " + std::to_string(in.size()) +
+                                  " is not a whole number of AES blocks");
   Bytes out(in.size() + 16);
   int n1 = 0;
   int n2 = 0;

@@ -5,16 +5,16 @@
 // content and never a part of the new one.
 
 #include <optional>
-#include <pugixml.hpp>
-#include <google/protobuf/message_lite.h>
 #include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <google/protobuf/message_lite.h>
+#include <pugixml.hpp>
 
+#include <hotstart/foundation/SerializeMapping.h>
 #include <hotstart/platform/Bytes.h>
 #include <hotstart/platform/Result.h>
-#include <hotstart/foundation/SerializeMapping.h>
 
 namespace hotstart {
 

@@ -39,8 +39,8 @@ std::uint32_t Load32(const std::uint8_t* p) {
 // Sixteen bytes. Only the first four depend on the running value; the other twelve
 // look-ups are summed apart so that they overlap the previous step.
 inline std::uint32_t Step16(const Tables& t, std::uint32_t c, const std::uint8_t* p) {
-  std::uint32_t rest = t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^
-                       t[5][p[10]] ^ t[4][p[11]] ^ t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
+  std::uint32_t rest = t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^
+                       t[4][p[11]] ^ t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
   std::uint32_t x = c ^ Load32(p);
   return rest ^ (t[15][x & 0xFF] ^ t[14][(x >> 8) & 0xFF] ^ t[13][(x >> 16) & 0xFF] ^ t[12][x >> 24]);
 }
@@ -67,19 +67,21 @@ using TailStep = std::uint32_t (*)(const Tables&, std::uint32_t, const std::uint
 
 constexpr auto kTails = []<std::size_t... N>(std::index_sequence<N...>) {
   return std::array<TailStep, sizeof...(N)>{&Tail<N + 1>...};
-}(std::make_index_sequence<15>());
+}
+(std::make_index_sequence<15>());
 
 #if defined(__x86_64__)
 // Carry-less multiplication folds sixteen bytes a step (the reflected CRC-32 constants of
 // Intel's folding method); `blocks` of sixteen bytes, at least one. Takes and gives the
 // running value.
 __attribute__((target("pclmul,sse4.1"))) std::uint32_t FoldBlocks(std::uint32_t c, const std::uint8_t* p,
-                                                                   std::size_t blocks) {
+                                                                  std::size_t blocks) {
   const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
   const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
   const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
   const __m128i mask32 = _mm_setr_epi32(-1, 0, -1, 0);
-  __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(static_cast<int>(c)));
+  __m128i x =
+      _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(static_cast<int>(c)));
   for (std::size_t i = 1; i < blocks; ++i) {
     __m128i lo = _mm_clmulepi64_si128(x, k3k4, 0x00);
     __m128i hi = _mm_clmulepi64_si128(x, k3k4, 0x11);

@@ -25,7 +25,6 @@ std::optional<std::string> ItemText(const JsonNode* self, std::string_view key) 
   return item.Value()->Text();
 }
 
-
 template <typename T>
 std::optional<T> ParseReal(std::string_view text) {
   auto s = Trim(text);
@@ -69,7 +68,8 @@ bool JsonExtension::TryGetBool(const JsonNode* self, std::string_view key, bool 
   auto text = ItemText(self, key);
   if (!text) return defvalue;
   std::string word(Trim(*text));
-  std::transform(word.begin(), word.end(), word.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+  std::transform(word.begin(), word.end(), word.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
   if (word == "true") return true;
   if (word == "false") return false;
   return defvalue;
@@ -106,7 +106,7 @@ double JsonExtension::TryGetDouble(const JsonNode* self, std::string_view key, d
 }
 
 Result<JsonNode::Ptr> JsonExtension::MathJsonByIndex(const JsonNode* self, std::string_view value, int columnIndex,
-                                                       bool isMultiple) {
+                                                     bool isMultiple) {
   return Match(self, value, isMultiple, [columnIndex](const JsonNode& row) -> Result<JsonNode::Ptr> {
     if (columnIndex < 0) return Result<JsonNode::Ptr>::Failure("no item " + std::to_string(columnIndex));
     return row.Item(static_cast<std::size_t>(columnIndex));
@@ -114,7 +114,7 @@ Result<JsonNode::Ptr> JsonExtension::MathJsonByIndex(const JsonNode* self, std::
 }
 
 Result<JsonNode::Ptr> JsonExtension::MathJsonByIndex(const JsonNode* self, std::string_view value, std::string_view key,
-                                                       bool isMultiple) {
+                                                     bool isMultiple) {
   return Match(self, value, isMultiple, [key](const JsonNode& row) { return row.Item(key); });
 }
 

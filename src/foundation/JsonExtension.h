@@ -37,8 +37,8 @@ class JsonExtension {
   // array node holding every matching row in table order (shared with the table, not
   // copied). nullptr for an absent or empty table or no match; a failure when a visited
   // row is absent, no collection, lacks the key or is too short.
-  [[nodiscard]] static Result<JsonNode::Ptr> MathJsonByIndex(const JsonNode* self, std::string_view value, int columnIndex,
-                                                             bool isMultiple);
+  [[nodiscard]] static Result<JsonNode::Ptr> MathJsonByIndex(const JsonNode* self, std::string_view value,
+                                                             int columnIndex, bool isMultiple);
   [[nodiscard]] static Result<JsonNode::Ptr> MathJsonByIndex(const JsonNode* self, std::string_view value,
                                                              std::string_view key, bool isMultiple);
 };

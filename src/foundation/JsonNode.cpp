@@ -74,9 +74,7 @@ Result<JsonNode::Ptr> JsonNode::Parse(std::string_view text) {
   return builder.root;
 }
 
-std::size_t JsonNode::Count() const {
-  return kind_ == Kind::Array || kind_ == Kind::Object ? items_.size() : 0;
-}
+std::size_t JsonNode::Count() const { return kind_ == Kind::Array || kind_ == Kind::Object ? items_.size() : 0; }
 
 bool JsonNode::HasKey(std::string_view key) const { return kind_ == Kind::Object && index_.contains(key); }
 

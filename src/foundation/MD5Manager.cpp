@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
+#include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/Md5.h>
@@ -40,9 +40,10 @@ std::optional<std::string> MD5Manager::BuildFileMd5(const std::string& filename)
   if (!md5.Ok()) return fail("no MD5 digest", ENOMEM);
   // A small file needs no 1 MiB block: zeroing one per file is most of the cost of small files.
   struct stat info {};
-  const std::size_t blockSize = ::fstat(file.fd, &info) == 0 && info.st_size >= 0
-                                    ? std::clamp<std::size_t>(static_cast<std::size_t>(info.st_size) + 1, 4096, kBlockSize)
-                                    : kBlockSize;
+  const std::size_t blockSize =
+      ::fstat(file.fd, &info) == 0 && info.st_size >= 0
+          ? std::clamp<std::size_t>(static_cast<std::size_t>(info.st_size) + 1, 4096, kBlockSize)
+          : kBlockSize;
   std::vector<std::uint8_t> block(blockSize);
   for (;;) {
     ssize_t n = ::read(file.fd, block.data(), block.size());

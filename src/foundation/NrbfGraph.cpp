@@ -46,13 +46,15 @@ Result<std::optional<std::string>> NrbfGraph::ReadString(const NrbfSlot& slot) c
   using R = Result<std::optional<std::string>>;
   if (std::holds_alternative<NrbfNull>(slot)) return R(std::optional<std::string>());
   const auto* target = Target(slot);
-  if (!target || target->kind != NrbfObject::Kind::String) return R::Failure("expected a string, found " + Describe(slot));
+  if (!target || target->kind != NrbfObject::Kind::String)
+    return R::Failure("expected a string, found " + Describe(slot));
   return R(std::optional<std::string>(target->text));
 }
 
 Result<float> NrbfGraph::ReadSingle(const NrbfSlot& slot) {
   const auto* p = std::get_if<NrbfPrimitive>(&slot);
-  if (!p || p->type != NrbfPrimitiveType::Single) return Result<float>::Failure("expected a Single, found " + Describe(slot));
+  if (!p || p->type != NrbfPrimitiveType::Single)
+    return Result<float>::Failure("expected a Single, found " + Describe(slot));
   return std::get<float>(p->value);
 }
 
@@ -74,7 +76,8 @@ Result<std::vector<const NrbfSlot*>> NrbfGraph::ReadList(const NrbfSlot& slot) c
     const auto* size = Member(*target, "_size");
     if (!items || !size) return R::Failure("expected a list, found an object of class '" + target->cls->name + "'");
     const auto* sizeValue = std::get_if<NrbfPrimitive>(size);
-    if (!sizeValue || sizeValue->type != NrbfPrimitiveType::Int32) return R::Failure("the list's _size is not an Int32");
+    if (!sizeValue || sizeValue->type != NrbfPrimitiveType::Int32)
+      return R::Failure("the list's _size is not an Int32");
     target = Target(*items);
     if (!target || target->kind != NrbfObject::Kind::Array) return R::Failure("the list's _items is not an array");
     auto n = std::get<std::int64_t>(sizeValue->value);
@@ -95,8 +98,9 @@ Result<const NrbfObject*> NrbfGraph::ReadObjectOf(const NrbfSlot& slot, std::str
   using R = Result<const NrbfObject*>;
   const auto* target = Target(slot);
   if (!target || target->kind != NrbfObject::Kind::Class)
-    return R::Failure("expected an object of class '" + std::string(className) + "', found " +
-                      (target ? std::string(target->kind == NrbfObject::Kind::String ? "a string" : "an array") : Describe(slot)));
+    return R::Failure(
+        "expected an object of class '" + std::string(className) + "', found " +
+        (target ? std::string(target->kind == NrbfObject::Kind::String ? "a string" : "an array") : Describe(slot)));
   if (target->cls->name != className)
     return R::Failure("expected an object of class '" + std::string(className) + "', found one of class '" +
                       target->cls->name + "'");
@@ -110,8 +114,9 @@ Result<std::optional<std::vector<const NrbfSlot*>>> NrbfGraph::ReadListOf(const 
   const auto* target = Target(slot);
   std::string expected = "a list of " + std::string(elementType);
   if (!target || target->kind != NrbfObject::Kind::Class)
-    return R::Failure("expected " + expected + ", found " +
-                      (target ? std::string(target->kind == NrbfObject::Kind::String ? "a string" : "an array") : Describe(slot)));
+    return R::Failure(
+        "expected " + expected + ", found " +
+        (target ? std::string(target->kind == NrbfObject::Kind::String ? "a string" : "an array") : Describe(slot)));
   // "System.Collections.Generic.List`1[[<element>, <library>]]"
   std::string_view name = target->cls->name;
   std::string_view element;
@@ -119,7 +124,8 @@ Result<std::optional<std::vector<const NrbfSlot*>>> NrbfGraph::ReadListOf(const 
     element = name.substr(kListPrefix.size(), name.size() - kListPrefix.size() - 2);
     element = element.substr(0, element.find(','));
   }
-  if (element != elementType) return R::Failure("expected " + expected + ", found an object of class '" + std::string(name) + "'");
+  if (element != elementType)
+    return R::Failure("expected " + expected + ", found an object of class '" + std::string(name) + "'");
   auto items = ReadList(slot);
   if (!items) return R::Failure(items.Error());
   return R(std::optional(std::move(items).Value()));

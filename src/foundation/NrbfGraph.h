@@ -18,12 +18,32 @@
 namespace hotstart {
 
 enum class NrbfPrimitiveType : std::uint8_t {
-  Boolean = 1, Byte = 2, Char = 3, Decimal = 5, Double = 6, Int16 = 7, Int32 = 8, Int64 = 9,
-  SByte = 10, Single = 11, TimeSpan = 12, DateTime = 13, UInt16 = 14, UInt32 = 15, UInt64 = 16,
+  Boolean = 1,
+  Byte = 2,
+  Char = 3,
+  Decimal = 5,
+  Double = 6,
+  Int16 = 7,
+  Int32 = 8,
+  Int64 = 9,
+  SByte = 10,
+  Single = 11,
+  TimeSpan = 12,
+  DateTime = 13,
+  UInt16 = 14,
+  UInt32 = 15,
+  UInt64 = 16,
 };
 
 enum class NrbfBinaryType : std::uint8_t {
-  Primitive = 0, String = 1, Object = 2, SystemClass = 3, Class = 4, ObjectArray = 5, StringArray = 6, PrimitiveArray = 7,
+  Primitive = 0,
+  String = 1,
+  Object = 2,
+  SystemClass = 3,
+  Class = 4,
+  ObjectArray = 5,
+  StringArray = 6,
+  PrimitiveArray = 7,
 };
 
 // Signed integers, TimeSpan and DateTime (raw 64 bits) are held as int64; Byte, the
@@ -47,8 +67,8 @@ using NrbfSlot = std::variant<NrbfNull, NrbfPrimitive, NrbfRef>;
 struct NrbfMemberType {
   NrbfBinaryType type = NrbfBinaryType::Object;
   NrbfPrimitiveType primitive = NrbfPrimitiveType::Int32;  // Primitive, PrimitiveArray
-  std::string typeName;                                     // SystemClass, Class
-  std::int32_t libraryId = 0;                               // Class
+  std::string typeName;                                    // SystemClass, Class
+  std::int32_t libraryId = 0;                              // Class
 };
 
 struct NrbfClass {
@@ -59,20 +79,25 @@ struct NrbfClass {
   std::int32_t libraryId = 0;  // when not system
 };
 
-enum class NrbfArrayRecord : std::uint8_t { Binary = 0x07, SinglePrimitive = 0x0F, SingleObject = 0x10, SingleString = 0x11 };
+enum class NrbfArrayRecord : std::uint8_t {
+  Binary = 0x07,
+  SinglePrimitive = 0x0F,
+  SingleObject = 0x10,
+  SingleString = 0x11
+};
 
 struct NrbfObject {
   enum class Kind { Class, String, Array };
   Kind kind = Kind::Class;
   std::int32_t id = 0;
-  std::shared_ptr<const NrbfClass> cls;  // Class: shared by every instance of the class
-  std::string text;                      // String
+  std::shared_ptr<const NrbfClass> cls;                         // Class: shared by every instance of the class
+  std::string text;                                             // String
   NrbfArrayRecord arrayRecord = NrbfArrayRecord::SingleObject;  // Array
-  std::uint8_t arrayKind = 0;            // Binary: single, jagged, rectangular...
-  std::vector<std::int32_t> lengths;     // Binary: one per rank
-  std::vector<std::int32_t> lowerBounds; // Binary kinds with offsets
-  NrbfMemberType element;                // Array element type (SinglePrimitive: primitive)
-  std::vector<NrbfSlot> slots;           // member values in member order, or elements
+  std::uint8_t arrayKind = 0;                                   // Binary: single, jagged, rectangular...
+  std::vector<std::int32_t> lengths;                            // Binary: one per rank
+  std::vector<std::int32_t> lowerBounds;                        // Binary kinds with offsets
+  NrbfMemberType element;                                       // Array element type (SinglePrimitive: primitive)
+  std::vector<NrbfSlot> slots;                                  // member values in member order, or elements
 };
 
 class NrbfGraph {

@@ -17,11 +17,24 @@ struct Bad : std::runtime_error {
 };
 
 enum Record : std::uint8_t {
-  kHeader = 0x00, kClassWithId = 0x01, kSystemClassWithMembers = 0x02, kClassWithMembers = 0x03,
-  kSystemClassWithMembersAndTypes = 0x04, kClassWithMembersAndTypes = 0x05, kObjectString = 0x06,
-  kBinaryArray = 0x07, kMemberPrimitiveTyped = 0x08, kMemberReference = 0x09, kObjectNull = 0x0A,
-  kMessageEnd = 0x0B, kLibrary = 0x0C, kNullMultiple256 = 0x0D, kNullMultiple = 0x0E,
-  kArraySinglePrimitive = 0x0F, kArraySingleObject = 0x10, kArraySingleString = 0x11,
+  kHeader = 0x00,
+  kClassWithId = 0x01,
+  kSystemClassWithMembers = 0x02,
+  kClassWithMembers = 0x03,
+  kSystemClassWithMembersAndTypes = 0x04,
+  kClassWithMembersAndTypes = 0x05,
+  kObjectString = 0x06,
+  kBinaryArray = 0x07,
+  kMemberPrimitiveTyped = 0x08,
+  kMemberReference = 0x09,
+  kObjectNull = 0x0A,
+  kMessageEnd = 0x0B,
+  kLibrary = 0x0C,
+  kNullMultiple256 = 0x0D,
+  kNullMultiple = 0x0E,
+  kArraySinglePrimitive = 0x0F,
+  kArraySingleObject = 0x10,
+  kArraySingleString = 0x11,
 };
 
 bool ValidUtf8(std::string_view s) {
@@ -55,7 +68,8 @@ class Parser {
     graph_.headerId = I32();
     auto major = I32();
     auto minor = I32();
-    if (major != 1 || minor != 0) Fail("unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
+    if (major != 1 || minor != 0)
+      Fail("unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
     for (;;) {
       auto type = U8();
       if (type == kMessageEnd) break;
@@ -67,7 +81,8 @@ class Parser {
     }
     if (pos_ != in_.size()) Fail(std::to_string(in_.size() - pos_) + " bytes after the end of the message");
     for (const auto& [owner, id] : fixups_)
-      if (!graph_.objects.contains(id)) Fail("a reference to object " + std::to_string(id) + " that the stream never defines");
+      if (!graph_.objects.contains(id))
+        Fail("a reference to object " + std::to_string(id) + " that the stream never defines");
     if (!graph_.Root()) Fail("no root object " + std::to_string(graph_.rootId));
     RejectCycles();
     return std::move(graph_);
@@ -167,13 +182,15 @@ class Parser {
   void Define(NrbfObject object) {
     if (object.kind == NrbfObject::Kind::Class && object.cls) classes_[object.id] = object.cls;
     auto id = object.id;
-    if (!graph_.objects.emplace(id, std::move(object)).second) Fail("object id " + std::to_string(id) + " defined twice");
+    if (!graph_.objects.emplace(id, std::move(object)).second)
+      Fail("object id " + std::to_string(id) + " defined twice");
   }
 
   void ReadLibrary() {
     auto id = I32();
     auto name = Lps();
-    if (!graph_.libraries.emplace(id, std::move(name)).second) Fail("library id " + std::to_string(id) + " defined twice");
+    if (!graph_.libraries.emplace(id, std::move(name)).second)
+      Fail("library id " + std::to_string(id) + " defined twice");
   }
   void CheckLibrary(std::int32_t id) {
     if (!graph_.libraries.contains(id)) Fail("undefined library id " + std::to_string(id));
@@ -442,7 +459,8 @@ class Parser {
 }  // namespace
 
 Result<NrbfGraph> NrbfReader::Read(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > kMaxInput) return Result<NrbfGraph>::Failure("the stream is larger than " + std::to_string(kMaxInput) + " bytes");
+  if (bytes.size() > kMaxInput)
+    return Result<NrbfGraph>::Failure("the stream is larger than " + std::to_string(kMaxInput) + " bytes");
   try {
     return Parser(bytes).Run();
   } catch (const Bad& e) {

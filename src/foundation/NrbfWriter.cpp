@@ -157,7 +157,8 @@ class Emitter {
       if (cls.types[i].type == NrbfBinaryType::Primitive) {
         const auto* p = std::get_if<NrbfPrimitive>(&object.slots[i]);
         if (!p || p->type != cls.types[i].primitive)
-          throw Bad("member '" + cls.members[i] + "' of class '" + cls.name + "' needs a primitive of its declared type");
+          throw Bad("member '" + cls.members[i] + "' of class '" + cls.name +
+                    "' needs a primitive of its declared type");
         Primitive(*p);
       } else {
         Value(object.slots[i]);
@@ -208,7 +209,8 @@ class Emitter {
         total *= static_cast<std::size_t>(l);
       }
       for (auto b : array.lowerBounds) I32(b);
-      if (total != array.slots.size()) throw Bad("array " + std::to_string(array.id) + " has the wrong number of elements");
+      if (total != array.slots.size())
+        throw Bad("array " + std::to_string(array.id) + " has the wrong number of elements");
       U8(static_cast<std::uint8_t>(array.element.type));
       TypeInfo(array.element);
       Elements(array, array.element.type == NrbfBinaryType::Primitive);

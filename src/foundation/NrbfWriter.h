@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include <hotstart/platform/Bytes.h>
 #include <hotstart/foundation/NrbfGraph.h>
+#include <hotstart/platform/Bytes.h>
 #include <hotstart/platform/Result.h>
 
 namespace hotstart {

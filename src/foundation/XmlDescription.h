@@ -13,14 +13,14 @@
 // field's initial value and a missing list is empty (null for a NullableList).
 
 #include <cstddef>
-#include <pugixml.hpp>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <pugixml.hpp>
 
 #include <hotstart/foundation/NullableList.h>
-#include <hotstart/platform/Result.h>
 #include <hotstart/foundation/XmlValues.h>
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

@@ -17,7 +17,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-
 template <typename T>
 std::optional<T> ParseInteger(std::string_view text) {
   auto s = Trim(text);

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <pugixml.hpp>
 
 namespace hotstart {
 

@@ -63,7 +63,8 @@ Result<Bytes> WriteABMD5(const ABMD5& list) {
   auto recordClass = std::make_shared<NrbfClass>();
   recordClass->name = "ABMD5Base";
   recordClass->members = {"<Name>k__BackingField", "<MD5>k__BackingField", "<Size>k__BackingField"};
-  recordClass->types = {{NrbfBinaryType::String}, {NrbfBinaryType::String}, {NrbfBinaryType::Primitive, NrbfPrimitiveType::Single}};
+  recordClass->types = {
+      {NrbfBinaryType::String}, {NrbfBinaryType::String}, {NrbfBinaryType::Primitive, NrbfPrimitiveType::Single}};
   recordClass->libraryId = lib;
 
   auto rootClass = std::make_shared<NrbfClass>();
@@ -80,7 +81,8 @@ Result<Bytes> WriteABMD5(const ABMD5& list) {
   for (const auto& r : list.ABMD5List) {
     NrbfObject record;
     record.cls = recordClass;
-    record.slots = {NrbfRef{g.AddString(r.Name)}, NrbfRef{g.AddString(r.MD5)}, NrbfPrimitive{NrbfPrimitiveType::Single, r.Size}};
+    record.slots = {NrbfRef{g.AddString(r.Name)}, NrbfRef{g.AddString(r.MD5)},
+                    NrbfPrimitive{NrbfPrimitiveType::Single, r.Size}};
     records.emplace_back(NrbfRef{g.AddObject(std::move(record))});
   }
   g.objects[g.rootId].slots[0] = NrbfRef{g.AddList(elementType, "ABMD5Base", lib, std::move(records), false)};

@@ -84,7 +84,9 @@ void DownloadAssetBundle::RemoveTemp() const {
 
 float DownloadAssetBundle::GetProcess() const { return m_WebRequest ? m_WebRequest->DownloadProgress() : 0.0f; }
 
-std::int64_t DownloadAssetBundle::GetCurrentLength() const { return m_WebRequest ? m_WebRequest->DownloadedBytes() : 0; }
+std::int64_t DownloadAssetBundle::GetCurrentLength() const {
+  return m_WebRequest ? m_WebRequest->DownloadedBytes() : 0;
+}
 
 void DownloadAssetBundle::Destory() {
   if (m_WebRequest) {

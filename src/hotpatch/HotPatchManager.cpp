@@ -160,7 +160,8 @@ std::optional<Bytes> HotPatchManager::AbData(const std::string& m_ABConfigABName
     return std::nullopt;
   }
   std::string lower = m_ABConfigABName;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   std::string path = ComputeABPath(m_ABConfigABName);
   if (path.empty()) path = ABLoadPath() + lower;
   return AES::AESFileByteDecrypt(path, EncrptyKey);
@@ -199,7 +200,8 @@ void HotPatchManager::RuntimeExecAsync(const std::string& command) {
   if (env->ExceptionCheck()) env->ExceptionClear();
   if (activity) {
     jclass activityClass = env->GetObjectClass(activity);
-    jmethodID method = env->GetStaticMethodID(activityClass, "RuntimeExecAsync", "(Landroid/app/Activity;Ljava/lang/String;)V");
+    jmethodID method =
+        env->GetStaticMethodID(activityClass, "RuntimeExecAsync", "(Landroid/app/Activity;Ljava/lang/String;)V");
     if (method) {
       jstring text = env->NewStringUTF(command.c_str());
       env->CallStaticVoidMethod(activityClass, method, activity, text);

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Bytes.h>
-#include <hotstart/platform/Event.h>
 #include <hotstart/foundation/Singleton.h>
 #include <hotstart/hotpatch/ServerInfo.h>
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/platform/Event.h>
 #include <hotstart/platform/Object.h>
 #include <hotstart/platform/Routine.h>
 

@@ -69,8 +69,8 @@ Routine HotPatchManager::ReadCdnXml(Action callBack) {
   std::optional<std::vector<std::string>> hosts;
   try {
     const std::string& body = request->Bytes();
-    std::string saveError = FileTool::ReplaceFile(
-        m_CdnPath, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+    std::string saveError =
+        FileTool::ReplaceFile(m_CdnPath, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
     if (saveError.empty()) {
       hosts = ParseCdnList(request->Text());
     } else {

@@ -47,7 +47,8 @@ Routine HotPatchManager::StartDownLoadAB(Action callBack, std::optional<std::vec
     if (Component* host = Host()) {
       co_await host->StartRoutine(item->Download());
     } else {
-      Log::Error("HotPatchManager: no host component for the download of '" + item->GetPatch()->Name + "'; call Init first");
+      Log::Error("HotPatchManager: no host component for the download of '" + item->GetPatch()->Name +
+                 "'; call Init first");
     }
     m_AlreadyDownList.push_back(item->GetPatch());
     item->Destory();
@@ -69,7 +70,8 @@ void HotPatchManager::SyncRound(const std::vector<std::shared_ptr<DownloadAssetB
   for (const auto& item : downLoadAssets) item->Unverify();
 }
 
-void HotPatchManager::VerifyMD5(const std::vector<std::shared_ptr<DownloadAssetBundle>>& downLoadAssets, Action callBack) {
+void HotPatchManager::VerifyMD5(const std::vector<std::shared_ptr<DownloadAssetBundle>>& downLoadAssets,
+                                Action callBack) {
   std::vector<PatchRef> failed;
   for (const auto& item : downLoadAssets) {
     if (item->Verified()) continue;

@@ -28,9 +28,11 @@ std::string CheckCurrentPatchSet(const VersionInfo& version) {
   const std::vector<Patch>& files = version.Patches.back().Files;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const Patch& file = files[i];
-    std::string where = "file " + std::to_string(i + 1) + " of game version '" + HotAddress::ForLog(version.Version) + "'";
+    std::string where =
+        "file " + std::to_string(i + 1) + " of game version '" + HotAddress::ForLog(version.Version) + "'";
     if (file.Name.empty()) return where + " has no Name";
-    if (!IsPlainSegment(file.Name)) return where + " has the Name '" + HotAddress::ForLog(file.Name) + "', no plain file name";
+    if (!IsPlainSegment(file.Name))
+      return where + " has the Name '" + HotAddress::ForLog(file.Name) + "', no plain file name";
     where += " ('" + file.Name + "')";
     if (!names.insert(file.Name).second) return where + " repeats its Name";
     if (file.Url.empty()) return where + " has no Url";
@@ -86,8 +88,8 @@ Routine HotPatchManager::ReadXml(Action callBack) {
 
 void HotPatchManager::ReadServerBody(const std::string& body) {
   try {
-    std::string saveError =
-        FileTool::ReplaceFile(m_ServerXmlPath, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+    std::string saveError = FileTool::ReplaceFile(
+        m_ServerXmlPath, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
     std::error_code ec;
     if (!saveError.empty() || !std::filesystem::exists(m_ServerXmlPath, ec)) {
       if (!saveError.empty()) Log::Error("HotPatchManager: " + saveError);
@@ -143,7 +145,9 @@ void HotPatchManager::ReplaceLocalInfo() {
   // One rename replaces the local copy whole: a reader sees the old or the new document.
   std::error_code ec;
   std::filesystem::rename(m_ServerXmlPath, m_LocalXmlPath, ec);
-  if (ec) Log::Error("HotPatchManager: cannot make " + m_ServerXmlPath + " the local copy " + m_LocalXmlPath + ": " + ec.message());
+  if (ec)
+    Log::Error("HotPatchManager: cannot make " + m_ServerXmlPath + " the local copy " + m_LocalXmlPath + ": " +
+               ec.message());
 }
 
 void HotPatchManager::GetHotAB() {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include <hotstart/platform/Result.h>
 #include <hotstart/foundation/SerializeMapping.h>
 #include <hotstart/foundation/XmlDescription.h>
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 
@@ -45,9 +45,9 @@ struct ServerInfo {
 
 template <>
 struct XmlFields<Patch> {
-  static constexpr auto kFields = std::make_tuple(XmlAttr("Name", &Patch::Name), XmlAttr("Url", &Patch::Url),
-                                                  XmlAttr("Platform", &Patch::Platform), XmlAttr("MD5", &Patch::MD5),
-                                                  XmlAttr("Size", &Patch::Size));
+  static constexpr auto kFields =
+      std::make_tuple(XmlAttr("Name", &Patch::Name), XmlAttr("Url", &Patch::Url), XmlAttr("Platform", &Patch::Platform),
+                      XmlAttr("MD5", &Patch::MD5), XmlAttr("Size", &Patch::Size));
 };
 template <>
 struct XmlFields<Patches> {

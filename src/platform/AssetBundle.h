@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include <hotstart/platform/Bytes.h>
-#include <hotstart/platform/Result.h>
 #include <hotstart/platform/AssetBundleFormat.h>
 #include <hotstart/platform/BinaryAsset.h>
+#include <hotstart/platform/Bytes.h>
 #include <hotstart/platform/Object.h>
+#include <hotstart/platform/Result.h>
 #include <hotstart/platform/SceneObject.h>
 #include <hotstart/platform/Sprite.h>
 #include <hotstart/platform/TextAsset.h>
@@ -31,10 +31,14 @@ class AssetBundleRequest;
 // The asset type that loads as T; nullopt (any type) for Object.
 template <class T>
 constexpr std::optional<AssetType> AssetTypeOf() {
-  if constexpr (std::is_same_v<T, TextAsset>) return AssetType::Text;
-  else if constexpr (std::is_same_v<T, SceneObject>) return AssetType::Template;
-  else if constexpr (std::is_same_v<T, Sprite>) return AssetType::Sprite;
-  else if constexpr (std::is_same_v<T, BinaryAsset>) return AssetType::Bytes;
+  if constexpr (std::is_same_v<T, TextAsset>)
+    return AssetType::Text;
+  else if constexpr (std::is_same_v<T, SceneObject>)
+    return AssetType::Template;
+  else if constexpr (std::is_same_v<T, Sprite>)
+    return AssetType::Sprite;
+  else if constexpr (std::is_same_v<T, BinaryAsset>)
+    return AssetType::Bytes;
   else {
     static_assert(std::is_same_v<T, Object>, "not an asset class");
     return std::nullopt;

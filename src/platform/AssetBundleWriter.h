@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <hotstart/platform/Bytes.h>
 #include <hotstart/platform/AssetBundleFormat.h>
+#include <hotstart/platform/Bytes.h>
 
 namespace hotstart {
 

@@ -46,8 +46,8 @@ void Component::StopAllRoutines() {
 
 void Component::Invoke(std::string name, std::function<void()> call, double delay) {
   if (Engine* engine = GetEngine())
-    engine->namedCalls_.push_back({Handle<Component>(this), std::move(name), std::move(call),
-                                   engine->Time().time + delay, -1.0});
+    engine->namedCalls_.push_back(
+        {Handle<Component>(this), std::move(name), std::move(call), engine->Time().time + delay, -1.0});
 }
 
 void Component::InvokeRepeating(std::string name, std::function<void()> call, double delay, double rate) {

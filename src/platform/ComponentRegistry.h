@@ -40,10 +40,10 @@ class ComponentRegistry {
 };
 
 // Registers T under its own name when the library (or game code library) is loaded.
-#define HOTSTART_REGISTER_COMPONENT(T)                                        \
-  [[maybe_unused]] static const bool hotstart_registered_##T = [] {           \
-    ::hotstart::ComponentRegistry::Instance().Register<T>(#T);                \
-    return true;                                                              \
+#define HOTSTART_REGISTER_COMPONENT(T)                              \
+  [[maybe_unused]] static const bool hotstart_registered_##T = [] { \
+    ::hotstart::ComponentRegistry::Instance().Register<T>(#T);      \
+    return true;                                                    \
   }()
 
 }  // namespace hotstart

@@ -50,8 +50,7 @@ class Engine {
   // last child of `parent` (or a root). References inside the tree point at the copy's own
   // objects. Awake runs in hierarchy order once the whole copy exists. nullptr (logged) when
   // a component type is not registered.
-  SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr,
-                           bool keepWorldPlacement = false);
+  SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr, bool keepWorldPlacement = false);
   // Destroys a scene object (with its subtree) or a component at the end of the current
   // frame (of the next one when called between frames). Until then it stays alive and
   // listed; its per-frame steps no longer run. A template is destroyed at once. A second

@@ -78,7 +78,8 @@ std::shared_ptr<HttpRequest> HttpClient::Head(std::string url, HttpOptions optio
 }
 
 std::shared_ptr<HttpRequest> HttpClient::Start(HttpMethod method, std::string url, HttpOptions options) {
-  auto request = std::make_shared<HttpRequest>(HttpRequest::Passkey{}, this, method, std::move(url), std::move(options));
+  auto request =
+      std::make_shared<HttpRequest>(HttpRequest::Passkey{}, this, method, std::move(url), std::move(options));
   const bool started = PackedFileReader::IsFileAddress(request->url_) ? StartFile(*request) : StartNetwork(*request);
   if (!started) failed_.push_back(request.get());
   return request;
@@ -95,7 +96,8 @@ bool HttpClient::StartFile(HttpRequest& request) {
 bool HttpClient::StartNetwork(HttpRequest& request) {
   const std::string method(MethodName(request.method_));
   if (request.url_.find("://") == std::string::npos) {
-    request.Fail("cannot " + method + " '" + request.safeUrl_ + "': neither an address with a scheme nor an absolute path");
+    request.Fail("cannot " + method + " '" + request.safeUrl_ +
+                 "': neither an address with a scheme nor an absolute path");
     return false;
   }
   CURL* easy = curl_easy_init();
@@ -163,8 +165,8 @@ int HttpClient::OnTransferInfo(void* user, std::int64_t, std::int64_t received, 
   }
   const double idle = std::chrono::duration<double>(now - request.lastByteAt_).count();
   if (idle < request.options_.noProgressSeconds) return 0;
-  request.Fail("cannot " + std::string(MethodName(request.method_)) + " " + request.safeUrl_ + ": nothing received for " +
-               FormatSeconds(request.options_.noProgressSeconds));
+  request.Fail("cannot " + std::string(MethodName(request.method_)) + " " + request.safeUrl_ +
+               ": nothing received for " + FormatSeconds(request.options_.noProgressSeconds));
   return 1;  // makes libcurl end the transfer
 }
 
@@ -194,7 +196,8 @@ void HttpClient::CollectNetworkResults(std::vector<std::shared_ptr<HttpRequest>>
       curl_easy_getinfo(request->easy_, CURLINFO_RESPONSE_CODE, &request->responseCode_);
     } else if (result == CURLE_FILESIZE_EXCEEDED) {
       // An announced length over the limit; a body growing past it failed in OnBody already.
-      request->Fail("body of " + request->safeUrl_ + " exceeds " + std::to_string(request->options_.maxBodyBytes) + " bytes");
+      request->Fail("body of " + request->safeUrl_ + " exceeds " + std::to_string(request->options_.maxBodyBytes) +
+                    " bytes");
     } else {
       const std::string detail = request->curlError_[0] ? request->curlError_ : curl_easy_strerror(result);
       request->Fail("cannot " + std::string(MethodName(request->method_)) + " " + request->safeUrl_ + ": " + detail);

@@ -108,7 +108,7 @@ class HttpRequest final : public AsyncOperation {
   void* easy_ = nullptr;  // the libcurl handle while a network transfer runs
   std::unique_ptr<PackedFileReader> reader_;
   bool isFile_ = false;
-  int saveFile_ = -1;  // descriptor of the save file while it is written
+  int saveFile_ = -1;             // descriptor of the save file while it is written
   std::int64_t writtenBack_ = 0;  // save file bytes handed to the disk so far
   std::unique_ptr<BodyDigest> digest_;
   std::string md5Text_;

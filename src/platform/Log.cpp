@@ -40,7 +40,8 @@ void Log::Write(LogLevel level, std::string_view text) {
   static const std::string noStack;
   for (const auto& [id, listener] : listeners) {
     const auto& current = state.listeners;
-    const bool stillThere = std::any_of(current.begin(), current.end(), [id = id](const auto& p) { return p.first == id; });
+    const bool stillThere =
+        std::any_of(current.begin(), current.end(), [id = id](const auto& p) { return p.first == id; });
     if (stillThere) listener(line, noStack, level);
   }
 }
@@ -78,8 +79,8 @@ std::vector<std::string> LogCapture::Texts(LogLevel level) const {
 bool LogCapture::Contains(LogLevel level, std::string_view text) const { return Count(level, text) > 0; }
 
 int LogCapture::Count(LogLevel level, std::string_view text) const {
-  return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
-                                        [&](const Line& l) { return l.level == level && l.text == text; }));
+  return static_cast<int>(
+      std::count_if(lines_.begin(), lines_.end(), [&](const Line& l) { return l.level == level && l.text == text; }));
 }
 
 bool LogCapture::ContainsSubstring(std::string_view part) const {

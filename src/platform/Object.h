@@ -60,11 +60,11 @@ class Handle {
     }
   }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Handle(const std::shared_ptr<U>& object) : Handle(static_cast<T*>(object.get())) {}  // NOLINT
+  requires std::is_convertible_v<U*, T*> Handle(const std::shared_ptr<U>& object)
+      : Handle(static_cast<T*>(object.get())) {}  // NOLINT
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Handle(const Handle<U>& other) : weak_(other.weak_), raw_(other.raw_) {}  // NOLINT
+  requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other)
+      : weak_(other.weak_), raw_(other.raw_) {}  // NOLINT
 
   // The object while it is alive, else nullptr.
   [[nodiscard]] T* Get() const {

@@ -12,8 +12,7 @@ namespace hotstart {
 void Routine::promise_type::unhandled_exception() {
   std::string host = "?";
   if (state)
-    if (Component* component = state->host_.Get(); component && component->Owner())
-      host = component->Owner()->Name();
+    if (Component* component = state->host_.Get(); component && component->Owner()) host = component->Owner()->Name();
   try {
     throw;
   } catch (const std::exception& e) {

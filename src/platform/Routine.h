@@ -131,8 +131,8 @@ struct RoutineAwaiter {
 };
 
 template <class Op>
-  requires std::is_base_of_v<AsyncOperation, Op>
-OperationAwaiter operator co_await(const std::shared_ptr<Op>& operation) {
+requires std::is_base_of_v<AsyncOperation, Op> OperationAwaiter
+operator co_await(const std::shared_ptr<Op>& operation) {
   return OperationAwaiter{operation};
 }
 inline RoutineAwaiter operator co_await(const RoutineHandle& routine) { return RoutineAwaiter{routine.State()}; }

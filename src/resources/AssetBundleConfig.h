@@ -10,18 +10,18 @@
 #include <string_view>
 #include <vector>
 
-#include <hotstart/platform/Bytes.h>
 #include <hotstart/foundation/NullableList.h>
-#include <hotstart/platform/Result.h>
 #include <hotstart/foundation/SerializeMapping.h>
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 
 struct ABBase {
-  std::string Path;                     // the asset's project path
-  std::uint32_t Crc = 0;                // asset key of Path, taken as stored
-  std::string ABName;                   // bundle that holds the asset
-  std::string AssetName;                // name inside the bundle, with its extension
+  std::string Path;                      // the asset's project path
+  std::uint32_t Crc = 0;                 // asset key of Path, taken as stored
+  std::string ABName;                    // bundle that holds the asset
+  std::string AssetName;                 // name inside the bundle, with its extension
   NullableList<std::string> ABDependce;  // bundles needed beside ABName; null when the graph holds none
   bool operator==(const ABBase&) const = default;
 };

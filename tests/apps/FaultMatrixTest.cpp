@@ -35,7 +35,19 @@ using test::FaultRule;
 using test::FaultServer;
 
 enum class Target { CdnList, ServerInfo, Patch };
-enum class Fault { Refused, Timeout, NotFound, ServerError, CutShort, ResetMidBody, SlowDrip, WrongMd5, RedirectToFile, Oversized, Traversal };
+enum class Fault {
+  Refused,
+  Timeout,
+  NotFound,
+  ServerError,
+  CutShort,
+  ResetMidBody,
+  SlowDrip,
+  WrongMd5,
+  RedirectToFile,
+  Oversized,
+  Traversal
+};
 
 struct Row {
   Target target;
@@ -223,7 +235,9 @@ TEST_P(FaultMatrixTest, RoadEndsAsSpecified) {
   options.cdnListHost = host;
 
   FaultRule* faulty = row.target == Target::CdnList ? &cdn : row.target == Target::ServerInfo ? &doc : &patchA;
-  const std::string faultyPath = row.target == Target::CdnList ? kCdnPath : row.target == Target::ServerInfo ? kDocPath : kPatchPath;
+  const std::string faultyPath = row.target == Target::CdnList      ? kCdnPath
+                                 : row.target == Target::ServerInfo ? kDocPath
+                                                                    : kPatchPath;
   bool stopServerAfterCheck = false;
   bool healAfterFirstRequest = false;
   switch (row.fault) {
@@ -255,15 +269,12 @@ TEST_P(FaultMatrixTest, RoadEndsAsSpecified) {
       faulty->dripBytes = row.target == Target::Patch ? 1024 : 64;
       faulty->dripEvery = std::chrono::milliseconds(15);
       break;
-    case Fault::WrongMd5:
-      faulty->body = test::FileContent(contentA.size(), 99);
-      break;
-    case Fault::RedirectToFile:
-      *faulty = FaultRule::Redirect("file://" + secret.string());
-      break;
+    case Fault::WrongMd5: faulty->body = test::FileContent(contentA.size(), 99); break;
+    case Fault::RedirectToFile: *faulty = FaultRule::Redirect("file://" + secret.string()); break;
     case Fault::Oversized:
       if (row.target == Target::CdnList)
-        faulty->body = R"({"web":[")" + host + R"("],"pad":")" + std::string(HotPatchManager::kMaxCdnListBytes, 'x') + "\"}";
+        faulty->body =
+            R"({"web":[")" + host + R"("],"pad":")" + std::string(HotPatchManager::kMaxCdnListBytes, 'x') + "\"}";
       if (row.target == Target::ServerInfo) faulty->body += std::string(HotPatchManager::kMaxServerInfoBytes, ' ');
       if (row.target == Target::Patch) faulty->body = contentA + test::FileContent(7 * contentA.size(), 3);
       break;
@@ -294,7 +305,8 @@ TEST_P(FaultMatrixTest, RoadEndsAsSpecified) {
     const LogCapture& log;
     ~PrintOnFailure() {
       if (::testing::Test::HasFailure())
-        for (const auto& line : log.Lines()) std::printf("[%s] %s\n", LogLevelName(line.level).data(), line.text.c_str());
+        for (const auto& line : log.Lines())
+          std::printf("[%s] %s\n", LogLevelName(line.level).data(), line.text.c_str());
     }
   } printOnFailure{log};
   UpdateRoad* road = UpdateScene::Build(engine, options);

@@ -49,7 +49,8 @@ int VerifiedFiles(const fs::path& downloads, const std::vector<Patch>& files, bo
 TEST(InterruptTest, KilledDownloadsResumeToVerifiedFiles) {
   ASSERT_TRUE(fs::exists(Program())) << Program();
   unsigned seed = std::random_device{}();
-  if (const char* given = std::getenv("HOTSTART_INTERRUPT_SEED")) seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
+  if (const char* given = std::getenv("HOTSTART_INTERRUPT_SEED"))
+    seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
   std::printf("interrupt seed %u (set HOTSTART_INTERRUPT_SEED to repeat)\n", seed);
   RecordProperty("seed", std::to_string(seed));
   std::mt19937 random(seed);
@@ -91,9 +92,11 @@ TEST(InterruptTest, KilledDownloadsResumeToVerifiedFiles) {
     for (const Patch& file : files) gets += server.Count("GET", "/HotFix/" + file.Url);
     return gets;
   };
-  const std::vector<std::string> args{"--resources", (dir.Path() / "resources").string(), "--packed",
-                                      (dir.Path() / "packed").string(), "--persistent", persistent.string(),
-                                      "--hot-url", server.HostPort(), "--cdn-list-host", server.HostPort()};
+  const std::vector<std::string> args{"--resources",     (dir.Path() / "resources").string(),
+                                      "--packed",        (dir.Path() / "packed").string(),
+                                      "--persistent",    persistent.string(),
+                                      "--hot-url",       server.HostPort(),
+                                      "--cdn-list-host", server.HostPort()};
   const std::string log = (dir.Path() / "update.log").string();
   std::uniform_int_distribution<int> killAfterMs(0, kFiles * 12 * 8);
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace hotstart {
@@ -68,7 +68,8 @@ TEST(ProgressPrinterTest, OnTerminalRedrawsOneLineAndKeepsLogLinesAboveIt) {
   const std::string half = ProgressPrinter::LiveLine({"下载中...", "0.50M/1.00M", 0.5f});
   const std::string full = ProgressPrinter::LiveLine({"下载中...", "1.00M/1.00M", 1});
   EXPECT_EQ(half, "下载中... [###############---------------] 0.50M/1.00M");
-  EXPECT_EQ(out.Text(), "\r\x1b[2K" + half + "\r\x1b[2K[error] Download Error\n\r\x1b[2K" + half + "\r\x1b[2K" + full + "\n");
+  EXPECT_EQ(out.Text(),
+            "\r\x1b[2K" + half + "\r\x1b[2K[error] Download Error\n\r\x1b[2K" + half + "\r\x1b[2K" + full + "\n");
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ namespace {
 struct Folders {
   test::TempDir dir;
   std::vector<std::string> Args(std::vector<std::string> extra = {}) const {
-    std::vector<std::string> args{"--resources", dir.Str(), "--packed", dir.Str(), "--persistent",
-                                  dir.Str() + "/p/", "--hot-url", "127.0.0.1:8080"};
+    std::vector<std::string> args{"--resources",  dir.Str(),         "--packed",  dir.Str(),
+                                  "--persistent", dir.Str() + "/p/", "--hot-url", "127.0.0.1:8080"};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
@@ -30,8 +30,8 @@ TEST(UpdateOptionsTest, DefaultsFollowTheHotResourceHost) {
 
 TEST(UpdateOptionsTest, ReadsEveryOption) {
   Folders f;
-  auto parsed = UpdateOptions::Parse(f.Args({"--platform", "android", "--cdn-list-host", "localhost:81", "--hot-dir",
-                                             "/Patch/", "--network-res", "off"}));
+  auto parsed = UpdateOptions::Parse(f.Args(
+      {"--platform", "android", "--cdn-list-host", "localhost:81", "--hot-dir", "/Patch/", "--network-res", "off"}));
   ASSERT_TRUE(parsed) << parsed.Error();
   EXPECT_EQ(parsed->platform, RuntimePlatform::Android);
   EXPECT_EQ(parsed->cdnListHost, "localhost:81");

@@ -4,9 +4,9 @@
 
 #include <hotstart/foundation/BinarySerializeOpt.h>
 #include <hotstart/foundation/XmlValues.h>
-#include "support/proto/serialize_sample.pb.h"
 #include <hotstart/platform/Log.h>
 #include "support/TempDir.h"
+#include "support/proto/serialize_sample.pb.h"
 
 namespace hotstart {
 namespace {
@@ -56,10 +56,19 @@ TEST(XmlValues, RealsAndIntegersInSchemaSyntax) {
     const char* text;
     std::optional<float> value;
   };
-  for (const auto& c : std::vector<Case>{{"1.5", 1.5F}, {" -2e3 ", -2000.0F}, {"+.5", 0.5F}, {"7.", 7.0F},
-                                         {"INF", INFINITY}, {"-INF", -INFINITY}, {"1e400", INFINITY},
-                                         {"1,5", std::nullopt}, {"0x10", std::nullopt}, {"inf", std::nullopt},
-                                         {"", std::nullopt}, {"1e", std::nullopt}, {".", std::nullopt}}) {
+  for (const auto& c : std::vector<Case>{{"1.5", 1.5F},
+                                         {" -2e3 ", -2000.0F},
+                                         {"+.5", 0.5F},
+                                         {"7.", 7.0F},
+                                         {"INF", INFINITY},
+                                         {"-INF", -INFINITY},
+                                         {"1e400", INFINITY},
+                                         {"1,5", std::nullopt},
+                                         {"0x10", std::nullopt},
+                                         {"inf", std::nullopt},
+                                         {"", std::nullopt},
+                                         {"1e", std::nullopt},
+                                         {".", std::nullopt}}) {
     EXPECT_EQ(XmlValues::ParseSingle(c.text), c.value) << c.text;
   }
   EXPECT_TRUE(std::isnan(*XmlValues::ParseSingle("NaN")));

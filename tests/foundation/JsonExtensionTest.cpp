@@ -114,9 +114,15 @@ TEST(JsonExtension, MatchingEdgeCases) {
     bool ok;     // false: the reader's error reaches the caller
   };
   for (const auto& c : std::vector<Case>{
-           {"[]", 0, true}, {"[]", -1, true}, {"{}", 0, true}, {"\"text\"", 0, true},
-           {R"([{"k": 1}, {"other": 2}])", -1, false}, {R"([{"k": 1}])", 3, false},
-           {"[1, 2]", 0, false}, {"[null]", 0, false}, {R"([{"k": null}])", -1, true},
+           {"[]", 0, true},
+           {"[]", -1, true},
+           {"{}", 0, true},
+           {"\"text\"", 0, true},
+           {R"([{"k": 1}, {"other": 2}])", -1, false},
+           {R"([{"k": 1}])", 3, false},
+           {"[1, 2]", 0, false},
+           {"[null]", 0, false},
+           {R"([{"k": null}])", -1, true},
        }) {
     auto table = Parse(c.table);
     for (bool multiple : {false, true}) {

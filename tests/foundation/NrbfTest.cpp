@@ -129,10 +129,11 @@ TEST(NrbfReader, RefusesUnsafeStructure) {
       {"cycle", cycle.Value(), "cycle"},
       {"depth", deep.Get(), "nested too deeply"},
       {"unknown record", test::NrbfBytes().Header().U8(0x20).End().Get(), "unknown record type 32"},
-      {"primitive array past the end",
-       test::NrbfBytes().Header().U8(0x0F).I32(1).I32(1000).U8(0x08).I32(5).End().Get(), "bytes left"},
+      {"primitive array past the end", test::NrbfBytes().Header().U8(0x0F).I32(1).I32(1000).U8(0x08).I32(5).End().Get(),
+       "bytes left"},
       {"member count past the end",
-       test::NrbfBytes().Header().Library(2, "L").U8(0x05).I32(1).Str("C").I32(1 << 30).End().Get(), "beyond the stream"},
+       test::NrbfBytes().Header().Library(2, "L").U8(0x05).I32(1).Str("C").I32(1 << 30).End().Get(),
+       "beyond the stream"},
       {"string past the end", test::NrbfBytes().Header().U8(0x06).I32(1).U8(0x7F).Str("x").Get(), "ends early"},
   };
   for (const auto& c : cases) {
@@ -144,8 +145,8 @@ TEST(NrbfReader, RefusesUnsafeStructure) {
 
 TEST(NrbfReader, HugeCountsDoNotAllocate) {
   // Header, then an ArraySingleObject of 2^31-1 slots covered by one run of nulls.
-  Bytes b = {0x00, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0,
-             0x10, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0x0E, 0xFF, 0xFF, 0xFF, 0x7F, 0x0B};
+  Bytes b = {0x00, 1,    0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1,    0,    0,    0,    0,    0,    0,
+             0,    0x10, 1, 0, 0, 0,    0xFF, 0xFF, 0xFF, 0x7F, 0x0E, 0xFF, 0xFF, 0xFF, 0x7F, 0x0B};
   auto r = NrbfReader::Read(b);
   ASSERT_FALSE(r);
   EXPECT_NE(r.Error().find("too"), std::string::npos) << r.Error();

@@ -2,8 +2,8 @@
 
 #include <hotstart/foundation/BinarySerializeOpt.h>
 #include <hotstart/foundation/NrbfReader.h>
-#include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/foundation/NrbfWriter.h>
+#include <hotstart/hotpatch/ABMD5.h>
 #include "support/NrbfBytes.h"
 #include "support/TempDir.h"
 
@@ -29,7 +29,8 @@ TEST(ABMD5, RoundTripsThroughTheBinaryGraphWithTheStoredNames) {
   const auto& g = graph.Value();
   EXPECT_EQ(g.Root()->cls->name, "ABMD5");
   EXPECT_EQ(g.Root()->cls->members, std::vector<std::string>{"<ABMD5List>k__BackingField"});
-  EXPECT_EQ(g.libraries.at(g.Root()->cls->libraryId), "Resource, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
+  EXPECT_EQ(g.libraries.at(g.Root()->cls->libraryId),
+            "Resource, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
   auto items = g.ReadList(*g.Member(*g.Root(), "<ABMD5List>k__BackingField"));
   ASSERT_TRUE(items);
   EXPECT_EQ(g.Target(*items.Value()[0])->cls->members,
@@ -105,7 +106,8 @@ TEST(ABMD5, BindsOnlyItsOwnClasses) {
     auto record = std::make_shared<NrbfClass>();
     record->name = recordClass;
     record->members = {"<Name>k__BackingField", "<MD5>k__BackingField", "<Size>k__BackingField"};
-    record->types = {{NrbfBinaryType::String}, {NrbfBinaryType::String}, {NrbfBinaryType::Primitive, NrbfPrimitiveType::Single}};
+    record->types = {
+        {NrbfBinaryType::String}, {NrbfBinaryType::String}, {NrbfBinaryType::Primitive, NrbfPrimitiveType::Single}};
     record->libraryId = lib;
     auto root = std::make_shared<NrbfClass>();
     root->name = "ABMD5";
@@ -118,7 +120,8 @@ TEST(ABMD5, BindsOnlyItsOwnClasses) {
     g.rootId = g.AddObject(std::move(r));
     NrbfObject one;
     one.cls = record;
-    one.slots = {NrbfRef{g.AddString("ui")}, NrbfRef{g.AddString("aa")}, NrbfPrimitive{NrbfPrimitiveType::Single, 1.0F}};
+    one.slots = {NrbfRef{g.AddString("ui")}, NrbfRef{g.AddString("aa")},
+                 NrbfPrimitive{NrbfPrimitiveType::Single, 1.0F}};
     std::vector<NrbfSlot> items{NrbfRef{g.AddObject(std::move(one))}};
     g.objects[g.rootId].slots[0] =
         NrbfRef{g.AddList(listElement + ", " + std::string(kResource), listElement, lib, std::move(items), false)};
@@ -129,7 +132,8 @@ TEST(ABMD5, BindsOnlyItsOwnClasses) {
   };
   for (const auto& c : std::vector<Case>{
            {"ABMD5Base", "ABMD5Base", ""},
-           {"Other", "ABMD5Base", "ABMD5List: expected a list of ABMD5Base, found an object of class 'System.Collections"},
+           {"Other", "ABMD5Base",
+            "ABMD5List: expected a list of ABMD5Base, found an object of class 'System.Collections"},
            {"ABMD5Base", "Other", "record 0: expected an object of class 'ABMD5Base', found one of class 'Other'"},
        }) {
     auto r = ReadABMD5(graphWith(c.listElement, c.recordClass));
@@ -147,7 +151,8 @@ TEST(ABMD5, XmlFormHasOneElementPerRecord) {
   auto path = (dir.Path() / "ABMD5.xml").string();
   ASSERT_TRUE(BinarySerializeOpt::Xmlserialize(path, TwoBundles()));
   auto text = test::ReadFile(path);
-  EXPECT_NE(text.find("<ABMD5List Name=\"ui\" MD5=\"0123456789abcdef0123456789abcdef\" Size=\"12.5\" />"), std::string::npos)
+  EXPECT_NE(text.find("<ABMD5List Name=\"ui\" MD5=\"0123456789abcdef0123456789abcdef\" Size=\"12.5\" />"),
+            std::string::npos)
       << text;
   EXPECT_EQ(BinarySerializeOpt::XmlDeserialize<ABMD5>(path), TwoBundles());
   auto viaFile = (dir.Path() / "ABMD5.bytes").string();

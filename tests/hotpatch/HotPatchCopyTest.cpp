@@ -42,10 +42,8 @@ class HotPatchCopyTest : public ::testing::Test {
 // scene sub-folder.
 TEST_F(HotPatchCopyTest, CopiesWhatIsMissingOrDiffersFromAPlainFolder) {
   std::vector<PackedBundle> bundles = {
-      {"missing.ab", "packed-1", 2},
-      {"changed.ab", "packed-2", 3},
-      {"equal.ab", "packed-3", 5},
-      {"upper.ab", "packed-4", 7, Md5Text("packed-4")},
+      {"missing.ab", "packed-1", 2},         {"changed.ab", "packed-2", 3},
+      {"equal.ab", "packed-3", 5},           {"upper.ab", "packed-4", 7, Md5Text("packed-4")},
       {"level.scene.ab", "scene-bytes", 11},
   };
   std::transform(bundles[3].md5.begin(), bundles[3].md5.end(), bundles[3].md5.begin(), ::toupper);
@@ -113,7 +111,7 @@ TEST_F(HotPatchCopyTest, AFailedFileKeepsItsOldCopyAndIsListedAgain) {
 // Names from the packed list become file names: anything but one plain segment is skipped.
 TEST_F(HotPatchCopyTest, NamesThatAreNoPlainFileNameAreSkipped) {
   std::vector<PackedBundle> bundles = {{"../escape.ab", "x", 1}, {"sub/dir.ab", "x", 1}, {"..", "x", 1},
-                                       {"c:d", "x", 1},          {"ok.ab", "ok", 1},       {"ok.ab", "again", 9}};
+                                       {"c:d", "x", 1},          {"ok.ab", "ok", 1},     {"ok.ab", "again", 9}};
   scene.WritePackedList(bundles);
   scene.WritePackedFiles({bundles[4]});
   LogCapture log;

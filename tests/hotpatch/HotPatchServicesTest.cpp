@@ -29,8 +29,9 @@ TEST(HotPatchServicesTest, AbDataReadsTheDownloadOrTheLowerCaseCopy) {
   HotPatchScene scene;
   scene.Settings()->hotResURL = "http://" + server.HostPort();
   scene.WriteVersion("v|1.0.0;p|game");
-  server.Write("HotFix/ServerInfo.xml",
-               ServerDocument({{"0.5.0", {}}, {"1.0.0", {{7, {PatchFile("Patched.ab")}}, {2, {PatchFile("Patched.ab")}}}}}));
+  server.Write(
+      "HotFix/ServerInfo.xml",
+      ServerDocument({{"0.5.0", {}}, {"1.0.0", {{7, {PatchFile("Patched.ab")}}, {2, {PatchFile("Patched.ab")}}}}}));
   WriteContainer(scene.Persistent() / "Origin/config.ab", "copied");
   WriteContainer(scene.Persistent() / "Origin/patched.ab", "copy of patched");
   HotPatchManager& m = scene.Manager();

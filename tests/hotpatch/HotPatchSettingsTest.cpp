@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include <hotstart/platform/Event.h>
 #include <hotstart/hotpatch/HotAddress.h>
+#include <hotstart/platform/Event.h>
 #include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
 
@@ -73,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VersionTextTest,
                                            VersionCase{"a|1.2.0|x;b|pack|y;c|z", "1.2.0"},
                                            VersionCase{"a|1.2.0", nullptr},
                                            VersionCase{"a|1.2.0;b|pack\r\nsecond|9;x|y", "1.2.0"},
-                                           VersionCase{"a| 1.2.0;b|pack", " 1.2.0"},
-                                           VersionCase{"", nullptr},
+                                           VersionCase{"a| 1.2.0;b|pack", " 1.2.0"}, VersionCase{"", nullptr},
                                            VersionCase{"a1.2.0;bpack", nullptr}));
 
 TEST(VersionTextTest, MissingResourceKeepsTheEarlierValue) {
@@ -129,7 +128,10 @@ TEST(HotPatchAddressTest, WithoutVerInfoEveryCallbackRunsOnce) {
   int id = m.ServerInfoError.Add([&] { ++serverError; });
   m.CheckCdn([&] { ++cdn; });
   ASSERT_TRUE(scene.RunUntil([&] { return cdn == 1; }));
-  m.CheckVersion([&](bool h) { hot = h; ++version; });
+  m.CheckVersion([&](bool h) {
+    hot = h;
+    ++version;
+  });
   ASSERT_TRUE(scene.RunUntil([&] { return version == 1; }));
   scene.RunFor(0.2);
   EXPECT_EQ(cdn, 1);
@@ -174,13 +176,13 @@ struct AddressCase {
 
 TEST(HotAddressTest, CdnEntriesMustNameAHost) {
   const AddressCase cases[] = {
-      {"cdn.example.com", true},     {"127.0.0.1:8080", true},      {"[::1]:80", true},
-      {"host/pre/fix", true},        {"a-b.c:65535", true},         {"", false},
-      {"user:pw@host", false},       {"host?x=1", false},           {"host#f", false},
-      {"host name", false},          {"host\n", false},             {"host:0", false},
-      {"host:65536", false},         {"host:", false},              {"http://host", false},
-      {"host/../x", false},          {"host//x", false},            {"[::1", false},
-      {"-host", false},              {"host/a\\b", false},          {"[::1]x", false},
+      {"cdn.example.com", true}, {"127.0.0.1:8080", true}, {"[::1]:80", true},
+      {"host/pre/fix", true},    {"a-b.c:65535", true},    {"", false},
+      {"user:pw@host", false},   {"host?x=1", false},      {"host#f", false},
+      {"host name", false},      {"host\n", false},        {"host:0", false},
+      {"host:65536", false},     {"host:", false},         {"http://host", false},
+      {"host/../x", false},      {"host//x", false},       {"[::1", false},
+      {"-host", false},          {"host/a\\b", false},     {"[::1]x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(HotAddress::IsCdnHostEntry(c.text), c.cdnEntry) << c.text;
 }

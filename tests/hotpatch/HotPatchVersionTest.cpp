@@ -157,13 +157,14 @@ TEST_F(HotPatchVersionTest, UnreadableOrFaultyDocumentsReportServerInfoError) {
 }
 
 TEST_F(HotPatchVersionTest, PlatformTagsSelectTheFiles) {
-  Serve(ServerDocument({{"1.0.0",
-                         {{1,
-                           {PatchFile("both.ab", "1", 1, "Android;IOS"), PatchFile("ios.ab", "2", 1, "iOS"),
-                            PatchFile("web.ab", "3", 1, "WebGL"), PatchFile("win.ab", "4", 1, "StandaloneWindows64")}}}}}));
-  const std::pair<RuntimePlatform, int> cases[] = {{RuntimePlatform::Android, 1},       {RuntimePlatform::IPhonePlayer, 2},
-                                                   {RuntimePlatform::WebGL, 1},         {RuntimePlatform::WindowsPlayer, 1},
-                                                   {RuntimePlatform::WindowsEditor, 4}, {RuntimePlatform::Other, 0}};
+  Serve(ServerDocument(
+      {{"1.0.0",
+        {{1,
+          {PatchFile("both.ab", "1", 1, "Android;IOS"), PatchFile("ios.ab", "2", 1, "iOS"),
+           PatchFile("web.ab", "3", 1, "WebGL"), PatchFile("win.ab", "4", 1, "StandaloneWindows64")}}}}}));
+  const std::pair<RuntimePlatform, int> cases[] = {
+      {RuntimePlatform::Android, 1},       {RuntimePlatform::IPhonePlayer, 2},  {RuntimePlatform::WebGL, 1},
+      {RuntimePlatform::WindowsPlayer, 1}, {RuntimePlatform::WindowsEditor, 4}, {RuntimePlatform::Other, 0}};
   for (const auto& [platform, count] : cases) {
     SCOPED_TRACE(std::string(PlatformName(platform)));
     scene.GetEngine().App().platform = platform;

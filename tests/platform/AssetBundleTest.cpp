@@ -153,9 +153,9 @@ TEST_F(AssetBundleTest, AsyncLoadOfAnUnloadedOrMissingAssetGivesNothing) {
 TEST_F(AssetBundleTest, BrokenTemplatesAreLoggedAndGiveNothing) {
   AssetBundleWriter w;
   ASSERT_TRUE(w.Add("bad.prefab", AssetType::Template, ToBytes("{not json")));
-  ASSERT_TRUE(w.AddTemplate("loop.prefab", {{"name", "loop"},
-                                            {"components", {{{"type", "SpriteHolder"},
-                                                             {"fields", {{"sprite", {{"asset", "loop"}}}}}}}}}));
+  ASSERT_TRUE(w.AddTemplate(
+      "loop.prefab",
+      {{"name", "loop"}, {"components", {{{"type", "SpriteHolder"}, {"fields", {{"sprite", {{"asset", "loop"}}}}}}}}}));
   ASSERT_TRUE(w.AddTemplate("alien.prefab", {{"name", "alien"}, {"components", {{{"type", "NoSuchType"}}}}}));
   auto broken = AssetBundle::LoadFromMemory(w.Finish(), "broken");
   ASSERT_TRUE(broken);
@@ -163,8 +163,8 @@ TEST_F(AssetBundleTest, BrokenTemplatesAreLoggedAndGiveNothing) {
   EXPECT_FALSE(broken->LoadAsset("bad"));
   EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot load template 'bad.prefab' from bundle 'broken': not JSON"));
   EXPECT_TRUE(broken->LoadAsset("loop")) << "a reference to itself is left empty";
-  EXPECT_TRUE(log.Contains(LogLevel::Error,
-                           "cannot load template 'loop.prefab' from bundle 'broken': it references itself"));
+  EXPECT_TRUE(
+      log.Contains(LogLevel::Error, "cannot load template 'loop.prefab' from bundle 'broken': it references itself"));
   EXPECT_FALSE(broken->LoadAsset("alien"));
   EXPECT_TRUE(log.ContainsSubstring("cannot load template 'alien.prefab' from bundle 'broken': "));
 }
@@ -223,9 +223,21 @@ TEST(AssetBundleFormat, BytesThatAreNoBundleFailWithTheReason) {
       {"other magic", ToBytes("PK\x03\x04xxxxxxxxxxxxxx"), "not a bundle"},
       {"version", Header(2, 0), "unsupported bundle version 2"},
       {"huge count", Header(1, kMax), "asset count 4294967295 does not fit the bundle"},
-      {"cut entry", [] { Bytes b = Header(1, 1); AssetBundleFormat::AppendU16(b, 5); b.resize(b.size() + 10, 'a'); return b; }(),
+      {"cut entry",
+       [] {
+         Bytes b = Header(1, 1);
+         AssetBundleFormat::AppendU16(b, 5);
+         b.resize(b.size() + 10, 'a');
+         return b;
+       }(),
        "asset 0: table cut short"},
-      {"name past end", [] { Bytes b = Header(1, 1); AssetBundleFormat::AppendU16(b, 60000); b.resize(b.size() + 20, 'a'); return b; }(),
+      {"name past end",
+       [] {
+         Bytes b = Header(1, 1);
+         AssetBundleFormat::AppendU16(b, 60000);
+         b.resize(b.size() + 20, 'a');
+         return b;
+       }(),
        "asset 0: table cut short"},
       {"empty name", OneEntry(1, 24, 0, 8, ""), "asset 0: invalid name"},
       {"control char", OneEntry(1, 24, 0, 8, "\x07"), "asset 0: invalid name"},

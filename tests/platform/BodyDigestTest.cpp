@@ -32,8 +32,8 @@ TEST(BodyDigest, SmallBodyHashedInPlace) {
 TEST(BodyDigest, BigBodiesMatchWhateverTheChunks) {
   const std::string content = test::FileContent(5 * 1024 * 1024 + 17, 2);
   const std::string expected = test::Md5Text(content);
-  for (std::size_t chunk : {std::size_t{7919}, std::size_t{16384}, BodyDigest::kInlineBytes, 3 * BodyDigest::kBlockBytes + 1,
-                            content.size()})
+  for (std::size_t chunk : {std::size_t{7919}, std::size_t{16384}, BodyDigest::kInlineBytes,
+                            3 * BodyDigest::kBlockBytes + 1, content.size()})
     EXPECT_EQ(DigestInChunks(content, chunk), expected) << "chunks of " << chunk;
 }
 

@@ -79,8 +79,8 @@ TEST_F(EngineTest, SceneLoadBuildsTheWholeTreeBeforeAwakeAndAwakesInHierarchyOrd
 
   EXPECT_FALSE(droppedHandle);
   EXPECT_NE(engine.Find("kept"), nullptr);
-  EXPECT_EQ(Journal(), (std::vector<std::string>{"Canvas.Awake", "Canvas.OnEnable", "WndRoot.Awake",
-                                                 "WndRoot.OnEnable", "VerInfo.Awake", "VerInfo.OnEnable"}));
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"Canvas.Awake", "Canvas.OnEnable", "WndRoot.Awake", "WndRoot.OnEnable",
+                                                 "VerInfo.Awake", "VerInfo.OnEnable"}));
   SceneObject* wndRoot = engine.Find("/Canvas/WndRoot");
   ASSERT_NE(wndRoot, nullptr);
   EXPECT_EQ(wndRoot->GetComponent<Recorder>()->target.Get(), engine.Find("Canvas"));
@@ -135,7 +135,8 @@ TEST_F(EngineTest, CopyRemapsReferencesInsideTheTreeAndKeepsOutsideOnes) {
 }
 
 TEST_F(EngineTest, TemplatesGetNoStepsAndTheirCopiesDo) {
-  auto built = ObjectData::BuildTemplate(nlohmann::json::parse(R"({"name": "Tpl", "components": [{"type": "Recorder"}]})"));
+  auto built =
+      ObjectData::BuildTemplate(nlohmann::json::parse(R"({"name": "Tpl", "components": [{"type": "Recorder"}]})"));
   ASSERT_TRUE(built) << built.error;
   EXPECT_TRUE(Journal().empty());
   EXPECT_FALSE(built.root->ActiveInHierarchy());

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FaultServer.h"
 #include <hotstart/foundation/MD5Manager.h>
+#include "support/FaultServer.h"
 #include "support/NginxServer.h"
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"
@@ -35,13 +35,15 @@ bool PumpUntil(HttpClient& client, const std::function<bool()>& done, double sec
 }
 
 bool Finish(HttpClient& client, const std::shared_ptr<HttpRequest>& request, double seconds = 10) {
-  return PumpUntil(client, [&] { return request->IsDone(); }, seconds);
+  return PumpUntil(
+      client, [&] { return request->IsDone(); }, seconds);
 }
 
 // Pumps for `seconds` whatever happens.
 void PumpFor(HttpClient& client, double seconds) {
   const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-  PumpUntil(client, [&] { return Clock::now() >= until; }, seconds + 1);
+  PumpUntil(
+      client, [&] { return Clock::now() >= until; }, seconds + 1);
 }
 
 // A port on 127.0.0.1 with nothing listening.
@@ -130,9 +132,8 @@ TEST_P(HttpOutcome, TellsAnswersFromConnectionErrors) {
   FaultServer server;
   server.SetRule("/ok", Answer(200, "hello"));
   server.SetRule(c.target, c.rule);
-  const std::string url = c.target.find("://") != std::string::npos || !c.target.starts_with('/')
-                              ? c.target
-                              : server.Url(c.target);
+  const std::string url =
+      c.target.find("://") != std::string::npos || !c.target.starts_with('/') ? c.target : server.Url(c.target);
   HttpClient client;
   auto request = client.Get(url, c.options);
   EXPECT_FALSE(request->IsDone()) << "completes in a later Poll, never inside Get";
@@ -265,7 +266,8 @@ TEST(HttpClient, ProgressFollowsTheAnnouncedLength) {
 
   auto request = client.Get(server.Url("/drip"), {.timeoutSeconds = 10});
   EXPECT_EQ(request->DownloadProgress(), 0.0f);
-  ASSERT_TRUE(PumpUntil(client, [&] { return request->DownloadedBytes() >= 3; }, 5));
+  ASSERT_TRUE(PumpUntil(
+      client, [&] { return request->DownloadedBytes() >= 3; }, 5));
   ASSERT_FALSE(request->IsDone());
   const float midway = request->DownloadProgress();
   EXPECT_GT(midway, 0.0f);
@@ -276,7 +278,8 @@ TEST(HttpClient, ProgressFollowsTheAnnouncedLength) {
   EXPECT_EQ(request->DownloadedBytes(), 10);
 
   auto unknown = client.Get(server.Url("/unannounced"), {.timeoutSeconds = 10});
-  ASSERT_TRUE(PumpUntil(client, [&] { return unknown->DownloadedBytes() >= 2; }, 5));
+  ASSERT_TRUE(PumpUntil(
+      client, [&] { return unknown->DownloadedBytes() >= 2; }, 5));
   EXPECT_EQ(unknown->DownloadProgress(), 0.0f) << "no length announced: nothing to measure against";
   ASSERT_TRUE(Finish(client, unknown));
   EXPECT_EQ(unknown->DownloadProgress(), 1.0f);
@@ -297,7 +300,8 @@ TEST(HttpClient, StreamsTheBodyToAFileAndKeepsItOnlyWhenAnswered) {
   TempDir dir;
   HttpClient client;
 
-  auto whole = client.Get(nginx.Url("/patch/big.ab"), {.timeoutSeconds = 10, .saveTo = (dir.Path() / "big.tmp").string()});
+  auto whole =
+      client.Get(nginx.Url("/patch/big.ab"), {.timeoutSeconds = 10, .saveTo = (dir.Path() / "big.tmp").string()});
   auto page = client.Get(nginx.Url("/none.ab"), {.timeoutSeconds = 10, .saveTo = (dir.Path() / "none.tmp").string()});
   auto broken = client.Get(server.Url("/cut"), {.timeoutSeconds = 10, .saveTo = (dir.Path() / "cut.tmp").string()});
   auto unwritable = client.Get(nginx.Url("/patch/big.ab"),
@@ -336,8 +340,10 @@ TEST(HttpClient, HashesTheBodyAsItArrivesWhenAsked) {
   const std::string saved = (dir.Path() / "big.tmp").string();
 
   auto inMemory = client.Get(nginx.Url("/tiny"), {.timeoutSeconds = 10, .md5 = true});
-  auto mediumSaved = client.Get(nginx.Url("/medium"), {.timeoutSeconds = 10, .saveTo = (dir.Path() / "m.tmp").string(), .md5 = true});
-  auto bigSaved = client.Get(nginx.Url("/big"), {.timeoutSeconds = 10, .saveTo = saved, .md5 = true, .writeBehind = true});
+  auto mediumSaved =
+      client.Get(nginx.Url("/medium"), {.timeoutSeconds = 10, .saveTo = (dir.Path() / "m.tmp").string(), .md5 = true});
+  auto bigSaved =
+      client.Get(nginx.Url("/big"), {.timeoutSeconds = 10, .saveTo = saved, .md5 = true, .writeBehind = true});
   auto bigInMemory = client.Get(nginx.Url("/big"), {.timeoutSeconds = 10, .md5 = true});
   auto empty = client.Get(nginx.Url("/empty"), {.timeoutSeconds = 10, .md5 = true});
   auto notAsked = client.Get(nginx.Url("/tiny"), {.timeoutSeconds = 10});
@@ -348,7 +354,8 @@ TEST(HttpClient, HashesTheBodyAsItArrivesWhenAsked) {
   EXPECT_EQ(inMemory->Md5Text(), test::Md5Text(tiny));
   EXPECT_EQ(mediumSaved->Md5Text(), test::Md5Text(medium));
   EXPECT_EQ(bigSaved->Md5Text(), test::Md5Text(big));
-  EXPECT_EQ(bigSaved->Md5Text(), MD5Manager::Instance().BuildFileMd5(saved).value_or("")) << "the digest of the saved file";
+  EXPECT_EQ(bigSaved->Md5Text(), MD5Manager::Instance().BuildFileMd5(saved).value_or(""))
+      << "the digest of the saved file";
   EXPECT_EQ(bigInMemory->Md5Text(), test::Md5Text(bigInMemory->Bytes()));
   EXPECT_EQ(empty->Md5Text(), "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(notAsked->Md5Text(), "");
@@ -395,7 +402,8 @@ TEST(HttpClient, StoppingAHashedBodyMidWayCompletesNothing) {
   bool completed = false;
   request->OnComplete([&] { completed = true; });
   // Well past the size hashed in place, so the worker runs.
-  ASSERT_TRUE(PumpUntil(client, [&] { return request->DownloadedBytes() >= 1024 * 1024; }, 10));
+  ASSERT_TRUE(PumpUntil(
+      client, [&] { return request->DownloadedBytes() >= 1024 * 1024; }, 10));
   request->Dispose();
   PumpFor(client, 0.1);
   EXPECT_FALSE(completed);
@@ -421,7 +429,8 @@ TEST_P(HttpStop, EndsTheTransferAndNothingCompletes) {
   auto request = client->Get(server.Url("/slow"), {.timeoutSeconds = 20, .saveTo = partial.string()});
   bool completed = false;
   request->OnComplete([&] { completed = true; });
-  ASSERT_TRUE(PumpUntil(*client, [&] { return request->DownloadedBytes() >= 5; }, 5));
+  ASSERT_TRUE(PumpUntil(
+      *client, [&] { return request->DownloadedBytes() >= 5; }, 5));
 
   std::weak_ptr<HttpRequest> watch = request;
   switch (GetParam()) {
@@ -446,7 +455,8 @@ TEST_P(HttpStop, EndsTheTransferAndNothingCompletes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, HttpStop,
-                         testing::Values(StopBy::Dispose, StopBy::DroppingTheLastReference, StopBy::DestroyingTheClient),
+                         testing::Values(StopBy::Dispose, StopBy::DroppingTheLastReference,
+                                         StopBy::DestroyingTheClient),
                          [](const auto& info) {
                            switch (info.param) {
                              case StopBy::Dispose: return std::string("Dispose");
@@ -489,7 +499,8 @@ TEST(HttpClient, SequentialRequestsToAHostShareOneConnection) {
     request->OnComplete(next);
   };
   next();
-  ASSERT_TRUE(PumpUntil(client, [&] { return requests.size() == 5 && requests.back()->IsDone(); }, 10));
+  ASSERT_TRUE(PumpUntil(
+      client, [&] { return requests.size() == 5 && requests.back()->IsDone(); }, 10));
   for (const auto& request : requests) EXPECT_EQ(request->ResponseCode(), 200) << request->Error();
   EXPECT_EQ(requests[4]->Text(), "file 4");
 

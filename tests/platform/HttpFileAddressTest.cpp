@@ -34,7 +34,9 @@ class HttpFileAddress : public testing::Test {
                           {"assets/HotFix.dll.bytes", "code"},
                           {"assets/empty.bytes", ""}});
   }
-  [[nodiscard]] std::string Jar(std::string_view entry) const { return "jar:file://" + apk_.string() + "!/" + std::string(entry); }
+  [[nodiscard]] std::string Jar(std::string_view entry) const {
+    return "jar:file://" + apk_.string() + "!/" + std::string(entry);
+  }
 
   TempDir dir_;
   std::filesystem::path loose_;

@@ -173,8 +173,10 @@ TEST_F(RoutineTest, AnErrorEndsOnlyItsRoutineAndStartingOnAnInactiveHostStartsNo
 
 TEST_F(RoutineTest, NamedCallsRunOnGameTimeAndCancelByName) {
   int once = 0, repeated = 0;
-  host->Invoke("once", [&] { ++once; }, 0.5);
-  host->InvokeRepeating("tick", [&] { ++repeated; }, 0.0, 1.0);
+  host->Invoke(
+      "once", [&] { ++once; }, 0.5);
+  host->InvokeRepeating(
+      "tick", [&] { ++repeated; }, 0.0, 1.0);
   EXPECT_TRUE(host->IsInvoking("tick"));
   for (int i = 0; i < 5; ++i) {
     engine.RunFrame();

@@ -11,8 +11,11 @@ namespace {
 
 AssetBundleConfig Config() {
   AssetBundleConfig c;
-  c.ABList = {{"Assets/GameData/Prefabs/Attack.prefab", Crc32::GetCrc32("Assets/GameData/Prefabs/Attack.prefab"),
-               "prefab", "Attack.prefab", {"shader", "texture"}},
+  c.ABList = {{"Assets/GameData/Prefabs/Attack.prefab",
+               Crc32::GetCrc32("Assets/GameData/Prefabs/Attack.prefab"),
+               "prefab",
+               "Attack.prefab",
+               {"shader", "texture"}},
               {"Assets/GameData/UI/Bg.png", 0xFFFFFFFFU, "ui", "Bg.png", {}},
               {"Assets/GameData/UI/Logo.png", 7, "ui", "Logo.png", {"texture"}}};
   return c;
@@ -68,7 +71,8 @@ TEST(AssetBundleConfig, ReadsThePlatformsStream) {
   auto config = ReadAssetBundleConfig(PlatformStream());
   ASSERT_TRUE(config) << config.Error();
   ASSERT_EQ(config->ABList.size(), 2U);
-  EXPECT_EQ(config->ABList[0], (ABBase{"Assets/UI/Bg.png", 0xFFFFFFFFU, "ui", "Bg.png", NullableList<std::string>::Null()}));
+  EXPECT_EQ(config->ABList[0],
+            (ABBase{"Assets/UI/Bg.png", 0xFFFFFFFFU, "ui", "Bg.png", NullableList<std::string>::Null()}));
   EXPECT_TRUE(config->ABList[0].ABDependce.IsNull());
   EXPECT_EQ(config->ABList[1], (ABBase{"Assets/UI/Logo.png", 7, "ui", "Logo.png", {"texture"}}));
 

@@ -121,14 +121,19 @@ TEST_F(AssetBundleManagerTest, UnusableConfigurationBundlesLeaveTheTableEmpty) {
     LogCapture::Line line;
   };
   const std::vector<Case> cases = {
-      {"not a container", BundleScene::ConfigBundle(config), false, {LogLevel::Warning, "AssetBundleConfig is no exist!"}},
+      {"not a container",
+       BundleScene::ConfigBundle(config),
+       false,
+       {LogLevel::Warning, "AssetBundleConfig is no exist!"}},
       {"not a bundle", ToBytes("plain text"), true, {LogLevel::Error, "AssetBundleConfig is no exist!"}},
       {"no text asset", Bundle({{"other.bytes", "x"}}), true, {LogLevel::Error, "AssetBundleConfig is no exist!"}},
   };
   for (const auto& c : cases) {
     const auto path = BundleScene::CopyFolder() / "assetbundleconfig";
-    if (c.encrypt) BundleScene::WriteEncrypted(path, c.file);
-    else test::WriteFile(path, std::string(c.file.begin(), c.file.end()));
+    if (c.encrypt)
+      BundleScene::WriteEncrypted(path, c.file);
+    else
+      test::WriteFile(path, std::string(c.file.begin(), c.file.end()));
     LogCapture log;
     EXPECT_FALSE(manager.LoadAssetBundleConfig(true)) << c.what;
     EXPECT_TRUE(log.Contains(c.line.level, c.line.text)) << c.what;
@@ -244,8 +249,12 @@ TEST_F(AssetBundleManagerTest, FailedLoadsRestoreEveryCount) {
   };
   const std::vector<Case> cases = {
       {"main bundle missing, by key",
-       [&] { auto item = manager.LoadResouceAssetBundle(Key("Broken.txt")); return item && item->m_AssetBundle; }},
-      {"main bundle missing, by name", [&] { return manager.LoadResouceAssetBundle(std::string("Broken")) != nullptr; }},
+       [&] {
+         auto item = manager.LoadResouceAssetBundle(Key("Broken.txt"));
+         return item && item->m_AssetBundle;
+       }},
+      {"main bundle missing, by name",
+       [&] { return manager.LoadResouceAssetBundle(std::string("Broken")) != nullptr; }},
       {"unknown key", [&] { return manager.LoadResouceAssetBundle(123u) != nullptr; }},
       {"asset missing", [&] { return bool(manager.LoadResouceAB<TextAsset>("Lost")); }},
       {"wrong type", [&] { return bool(manager.LoadResouceAB<Sprite>("A")); }},
@@ -268,7 +277,8 @@ TEST_F(AssetBundleManagerTest, FailuresAreLoggedNamingThePath) {
   const std::string copy = BundleScene::CopyFolder().string() + "/";
   LogCapture log;
   EXPECT_FALSE(manager.LoadResouceAssetBundle(123u));
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "LoadResourceAssetBundle error: can not find crc 123 in AssetBundleConfig"));
+  EXPECT_TRUE(
+      log.Contains(LogLevel::Error, "LoadResourceAssetBundle error: can not find crc 123 in AssetBundleConfig"));
   EXPECT_FALSE(manager.LoadAssetBundle("gone"));
   EXPECT_TRUE(log.Contains(LogLevel::Warning, " Load AssetBundle Error:" + copy + "gone"));
   EXPECT_FALSE(manager.LoadAssetBundle("plain"));
@@ -311,15 +321,17 @@ TEST_F(AssetBundleManagerTest, BundleNamesThatAreNoPlainFileNameLoadAsMissing) {
   WriteBundle("ui", Bundle({{"B.txt", "b"}}));
   LogCapture log;
   ASSERT_TRUE(manager.LoadAssetBundleConfig());
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, "bundle configuration entry 'A.txt' names the bundle '../escape', which "
-                                              "is no plain file name; it loads as a missing bundle"));
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, "bundle configuration entry 'B.txt' depends on the bundle "
-                                              "'sub/shared', which is no plain file name; it loads as a missing bundle"));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                           "bundle configuration entry 'A.txt' names the bundle '../escape', which "
+                           "is no plain file name; it loads as a missing bundle"));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                           "bundle configuration entry 'B.txt' depends on the bundle "
+                           "'sub/shared', which is no plain file name; it loads as a missing bundle"));
   EXPECT_FALSE(manager.LoadResouceAB<TextAsset>("A"));
   EXPECT_TRUE(manager.LoadResouceAB<TextAsset>("B")) << "a refused dependency is only missing";
   EXPECT_EQ(manager.Count("ui"), 1);
-  for (const std::string& name : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "c:", "line\nbreak",
-                                                          std::string("n\0l", 3), "\x7f"}) {
+  for (const std::string& name :
+       std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "c:", "line\nbreak", std::string("n\0l", 3), "\x7f"}) {
     LogCapture each;
     EXPECT_FALSE(manager.LoadAssetBundle(name)) << name;
     EXPECT_EQ(each.Texts(LogLevel::Warning).size(), 1u) << name;
@@ -351,7 +363,8 @@ TEST(AssetBundleManagerDownload, DownloadFolderComesBeforeTheCopyFolder) {
   BundleScene::WriteEncrypted(BundleScene::CopyFolder() / "assetbundleconfig", BundleScene::ConfigBundle(copied));
   AssetBundleConfig downloaded;
   BundleScene::AddEntry(downloaded, "A.txt", "UI", {"Shared"});
-  BundleScene::WriteEncrypted(BundleScene::DownloadFolder() / "assetbundleconfig", BundleScene::ConfigBundle(downloaded));
+  BundleScene::WriteEncrypted(BundleScene::DownloadFolder() / "assetbundleconfig",
+                              BundleScene::ConfigBundle(downloaded));
   BundleScene::WriteEncrypted(BundleScene::DownloadFolder() / "UI", Bundle({{"A.txt", "new"}}));
   BundleScene::WriteEncrypted(BundleScene::CopyFolder() / "ui", Bundle({{"A.txt", "old"}}));
   BundleScene::WriteEncrypted(BundleScene::CopyFolder() / "shared", Bundle({{"S.txt", "s"}}));

@@ -125,7 +125,8 @@ TEST(ResouceItem, NegativeRefCountIsKeptAndLogged) {
     std::shared_ptr<Object> obj;
     std::string line;
   };
-  for (const auto& c : std::vector<Case>{{object, "refcount < 0-1 ,Attack"}, {nullptr, "refcount < 0-1 ,name is null"}}) {
+  for (const auto& c :
+       std::vector<Case>{{object, "refcount < 0-1 ,Attack"}, {nullptr, "refcount < 0-1 ,name is null"}}) {
     ResouceItem item;
     item.m_Obj = Handle<Object>(c.obj);
     LogCapture log;

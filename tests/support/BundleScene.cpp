@@ -23,7 +23,8 @@ std::filesystem::path BundleScene::Root() {
 
 BundleScene::BundleScene() : engine_(std::make_unique<Engine>()) {
   namespace fs = std::filesystem;
-  for (const auto& folder : {Root() / "persistent", Root() / "StreamingAssets", Root() / "Resources"}) fs::remove_all(folder);
+  for (const auto& folder : {Root() / "persistent", Root() / "StreamingAssets", Root() / "Resources"})
+    fs::remove_all(folder);
   for (const auto& folder : {CopyFolder(), DownloadFolder(), PackedFolder(), Root() / "Resources"})
     fs::create_directories(folder);
   Application& app = engine_->App();
@@ -54,7 +55,8 @@ Bytes BundleScene::ConfigBundle(const AssetBundleConfig& config) {
   auto graph = WriteAssetBundleConfig(config);
   if (!graph) throw std::runtime_error(graph.Error());
   AssetBundleWriter writer;
-  if (!writer.AddText("assetbundleconfig.bytes", graph.Value())) throw std::runtime_error("cannot add the configuration");
+  if (!writer.AddText("assetbundleconfig.bytes", graph.Value()))
+    throw std::runtime_error("cannot add the configuration");
   return writer.Finish();
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include <hotstart/platform/Bytes.h>
 #include <hotstart/hotpatch/VerInfo.h>
 #include <hotstart/platform/AssetBundleWriter.h>
+#include <hotstart/platform/Bytes.h>
 #include <hotstart/platform/Component.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/resources/AssetBundleConfig.h>

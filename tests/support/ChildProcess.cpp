@@ -17,7 +17,8 @@ extern char** environ;
 
 namespace hotstart::test {
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& outputFile) {
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& outputFile) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -55,7 +56,8 @@ bool ChildProcess::Wait(double seconds) {
       peakKilobytes_ = usage.ru_maxrss;
       return true;
     }
-    if (done < 0 && errno != EINTR) throw std::runtime_error(std::string("waiting for a child: ") + std::strerror(errno));
+    if (done < 0 && errno != EINTR)
+      throw std::runtime_error(std::string("waiting for a child: ") + std::strerror(errno));
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

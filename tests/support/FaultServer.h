@@ -45,8 +45,8 @@ struct FaultRule {
 
 struct FaultRequestRecord {
   std::string method;
-  std::string target;  // as in the request line, e.g. "/a/b?x=1"
-  int connection = 0;  // 1, 2, ... in accept order
+  std::string target;                             // as in the request line, e.g. "/a/b?x=1"
+  int connection = 0;                             // 1, 2, ... in accept order
   std::chrono::steady_clock::time_point arrived;  // request head read
   std::chrono::steady_clock::time_point ended;    // answer done or given up; == arrived until then
   bool finished = false;

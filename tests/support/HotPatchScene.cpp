@@ -42,7 +42,8 @@ void HotPatchScene::WriteVersion(std::string_view text) const { dir_.Write("Reso
 
 void HotPatchScene::WritePackedList(const std::vector<PackedBundle>& bundles) const {
   ABMD5 list;
-  for (const auto& b : bundles) list.ABMD5List.push_back({b.name, b.md5.empty() ? Md5Text(b.content) : b.md5, b.sizeKb});
+  for (const auto& b : bundles)
+    list.ABMD5List.push_back({b.name, b.md5.empty() ? Md5Text(b.content) : b.md5, b.sizeKb});
   Result<Bytes> bytes = WriteABMD5(list);
   if (!bytes) throw std::runtime_error(bytes.Error());
   dir_.Write("Resources/ABMD5.bytes", std::string(bytes->begin(), bytes->end()));

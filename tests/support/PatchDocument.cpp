@@ -12,7 +12,8 @@ std::string Md5Text(std::string_view content) {
   return Md5::Of(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
 }
 
-Patch PatchOf(const std::string& name, const std::string& content, const std::string& url, const std::string& platform) {
+Patch PatchOf(const std::string& name, const std::string& content, const std::string& url,
+              const std::string& platform) {
   return Patch{name, url, platform, Md5Text(content), static_cast<float>(static_cast<double>(content.size()) / 1024.0)};
 }
 

@@ -21,8 +21,9 @@ std::string ServerDocument(const std::vector<GameVersionEntry>& versions) {
     for (const auto& p : v.patches) {
       xml += "    <Patches Version=\"" + std::to_string(p.version) + "\" Des=\"test\">\n";
       for (const auto& f : p.files)
-        xml += "      <Files" + Attribute("Name", f.name) + Attribute("Url", f.url) + Attribute("Platform", f.platform) +
-               Attribute("MD5", f.md5) + " Size=\"" + std::to_string(f.size) + "\"/>\n";
+        xml += "      <Files" + Attribute("Name", f.name) + Attribute("Url", f.url) +
+               Attribute("Platform", f.platform) + Attribute("MD5", f.md5) + " Size=\"" + std::to_string(f.size) +
+               "\"/>\n";
       xml += "    </Patches>\n";
     }
     xml += "  </GameVersion>\n";

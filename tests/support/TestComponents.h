@@ -16,8 +16,8 @@ std::vector<std::string>& Journal();
 class Recorder : public Component {
  public:
   int updates = 0;
-  Handle<SceneObject> target;      // stored reference to an object
-  Handle<Component> buddy;         // stored reference to a component
+  Handle<SceneObject> target;  // stored reference to an object
+  Handle<Component> buddy;     // stored reference to a component
   std::string label;
 
   void BindFields(FieldVisitor& f) override {

@@ -76,10 +76,12 @@ TEST(PackTool, Md5ListIsWhatTheLibraryReadsAndInspectShowsIt) {
 
 TEST(PackTool, ConfigFromADescriptionReadsBackAndInspects) {
   test::TempDir dir;
-  auto description = dir.Write("config.json", R"([
+  auto description =
+      dir.Write("config.json", R"([
     {"Path": "Assets/UI/Bg.png", "ABName": "ui", "AssetName": "Bg.png"},
-    {"Path": "Assets/UI/Logo.png", "Crc": )" + std::to_string(Crc32::GetCrc32("Assets/UI/Logo.png")) +
-                                                    R"(, "ABName": "ui", "AssetName": "Logo.png", "ABDependce": ["texture"]}
+    {"Path": "Assets/UI/Logo.png", "Crc": )" +
+                                   std::to_string(Crc32::GetCrc32("Assets/UI/Logo.png")) +
+                                   R"(, "ABName": "ui", "AssetName": "Logo.png", "ABDependce": ["texture"]}
   ])");
   auto out = dir.Path() / "assetbundleconfig.bytes";
   auto r = Pack("config " + description.string() + " " + out.string());
@@ -87,8 +89,8 @@ TEST(PackTool, ConfigFromADescriptionReadsBackAndInspects) {
   auto config = ReadAssetBundleConfig(ToBytes(test::ReadFile(out)));
   ASSERT_TRUE(config) << config.Error();
   ASSERT_EQ(config->ABList.size(), 2U);
-  EXPECT_EQ(config->ABList[0],
-            (ABBase{"Assets/UI/Bg.png", Crc32::GetCrc32("Assets/UI/Bg.png"), "ui", "Bg.png", NullableList<std::string>::Null()}));
+  EXPECT_EQ(config->ABList[0], (ABBase{"Assets/UI/Bg.png", Crc32::GetCrc32("Assets/UI/Bg.png"), "ui", "Bg.png",
+                                       NullableList<std::string>::Null()}));
   EXPECT_EQ(config->ABList[1].ABDependce, NullableList<std::string>({"texture"}));
 
   r = Pack("inspect " + out.string());
@@ -170,7 +172,7 @@ TEST(PackTool, EncryptsWithTheGivenKeyAndRefusesBadUse) {
   auto wrong = Pack("decrypt " + file);
   EXPECT_EQ(wrong.code, 1);
   EXPECT_EQ((wrong.out + wrong.err).find("Other"), std::string::npos);  // the phrase is never printed
-  EXPECT_EQ(test::ReadFile(file).substr(0, 10), "AESEncrypt");      // and the container is intact
+  EXPECT_EQ(test::ReadFile(file).substr(0, 10), "AESEncrypt");          // and the container is intact
   EXPECT_EQ(Pack("decrypt " + file + " --key Other").code, 0);
   EXPECT_EQ(test::ReadFile(file), "bundle bytes");
 

@@ -8,13 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "PackCommand.h"
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/platform/AssetBundle.h>
 #include <hotstart/platform/AssetBundleWriter.h>
 #include <hotstart/resources/AssetBundleConfig.h>
+#include "PackCommand.h"
 
 namespace hotstart::pack {
 namespace {
@@ -30,7 +30,8 @@ int Misuse(const char* usage) {
 }
 
 bool IsTextExtension(const std::string& ext) {
-  static const std::set<std::string> kText = {".txt", ".bytes", ".json", ".xml", ".csv", ".lua", ".yaml", ".yml", ".md"};
+  static const std::set<std::string> kText = {".txt", ".bytes", ".json", ".xml", ".csv",
+                                              ".lua", ".yaml",  ".yml",  ".md"};
   return kText.contains(ext);
 }
 

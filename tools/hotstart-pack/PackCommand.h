@@ -17,10 +17,10 @@ struct PackCommand {
 };
 
 // Command groups.
-std::span<const PackCommand> FormatCommands();  // keys, digests, containers, MD5 list, server document
+std::span<const PackCommand> FormatCommands();    // keys, digests, containers, MD5 list, server document
 std::span<const PackCommand> HotPatchCommands();  // version text, CDN list
-std::span<const PackCommand> BundleCommands();  // asset bundles and the bundle configuration they carry
-std::span<const PackCommand> SampleCommands();  // server document of a folder of patch files
+std::span<const PackCommand> BundleCommands();    // asset bundles and the bundle configuration they carry
+std::span<const PackCommand> SampleCommands();    // server document of a folder of patch files
 
 // Prints "hotstart-pack: <text>" to standard error; returns 1 for use as an exit code.
 int Fail(const std::string& text);

@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
+#include <nlohmann/json.hpp>
 
-#include "PackCommand.h"
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/BinarySerializeOpt.h>
 #include <hotstart/foundation/Crc32.h>
@@ -18,6 +17,7 @@
 #include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/resources/AssetBundleConfig.h>
+#include "PackCommand.h"
 
 namespace hotstart::pack {
 namespace {
@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 // Output documents: members in the order written, sizes as the single-precision numbers
 // they are (shortest text that reads back).
-using OutJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+using OutJson =
+    nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
 
 int Misuse(const char* usage) {
   std::fprintf(stderr, "usage: hotstart-pack %s\n", usage);
@@ -79,7 +80,8 @@ int Encrypt(const std::vector<std::string>& args) { return Crypt(args, true); }
 int Decrypt(const std::vector<std::string>& args) { return Crypt(args, false); }
 
 int Write(const std::string& path, const Bytes& bytes, const std::string& what) {
-  if (auto error = FileTool::ReplaceFile(path, bytes); !error.empty()) return Fail("cannot write " + what + ": " + error);
+  if (auto error = FileTool::ReplaceFile(path, bytes); !error.empty())
+    return Fail("cannot write " + what + ": " + error);
   return 0;
 }
 
@@ -94,7 +96,8 @@ int Md5List(const std::vector<std::string>& args) {
     for (const auto& entry : fs::directory_iterator(dir))
       if (entry.is_regular_file()) files.push_back(entry.path());
   }
-  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+  std::sort(files.begin(), files.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
   ABMD5 list;
   std::set<std::string> names;
   for (const auto& file : files) {
@@ -117,7 +120,8 @@ Result<ABBase> ConfigEntry(const nlohmann::ordered_json& e) {
   using R = Result<ABBase>;
   if (!e.is_object()) return R::Failure("not an object");
   ABBase entry;
-  for (auto [key, field] : {std::pair{"Path", &entry.Path}, {"ABName", &entry.ABName}, {"AssetName", &entry.AssetName}}) {
+  for (auto [key, field] :
+       {std::pair{"Path", &entry.Path}, {"ABName", &entry.ABName}, {"AssetName", &entry.AssetName}}) {
     auto it = e.find(key);
     if (it == e.end() || !it->is_string()) return R::Failure(std::string("\"") + key + "\" must be a text");
     *field = it->get<std::string>();
@@ -176,8 +180,10 @@ OutJson ConfigJson(const AssetBundleConfig& config) {
   if (config.ABList.IsNull()) return nullptr;
   OutJson out = OutJson::array();
   for (const auto& e : config.ABList) {
-    OutJson deps = e.ABDependce.IsNull() ? OutJson() : OutJson(std::vector<std::string>(e.ABDependce.begin(), e.ABDependce.end()));
-    out.push_back({{"Path", e.Path}, {"Crc", e.Crc}, {"ABName", e.ABName}, {"AssetName", e.AssetName}, {"ABDependce", deps}});
+    OutJson deps =
+        e.ABDependce.IsNull() ? OutJson() : OutJson(std::vector<std::string>(e.ABDependce.begin(), e.ABDependce.end()));
+    out.push_back(
+        {{"Path", e.Path}, {"Crc", e.Crc}, {"ABName", e.ABName}, {"AssetName", e.AssetName}, {"ABDependce", deps}});
   }
   return out;
 }
@@ -266,7 +272,8 @@ int Inspect(const std::vector<std::string>& args) {
 }
 
 bool IsMd5Text(const std::string& s) {
-  return s.size() == 32 && std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return s.size() == 32 &&
+         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // The rules the hot update relies on: unique names per patch set, the last Url segment
@@ -291,7 +298,8 @@ int ServerInfoCheck(const std::vector<std::string>& args) {
         auto slash = file.Url.find_last_of('/');
         if (file.Url.substr(slash == std::string::npos ? 0 : slash + 1) != file.Name)
           problem(where + "file '" + file.Name + "' has Url '" + file.Url + "' whose last segment differs");
-        if (!IsMd5Text(file.MD5)) problem(where + "file '" + file.Name + "' has MD5 '" + file.MD5 + "', not 32 lower-case hex digits");
+        if (!IsMd5Text(file.MD5))
+          problem(where + "file '" + file.Name + "' has MD5 '" + file.MD5 + "', not 32 lower-case hex digits");
       }
     }
     std::printf("game version '%s': %zu patch sets, current %d with %zu files\n", version.Version.c_str(),
@@ -312,7 +320,8 @@ constexpr PackCommand kCommands[] = {
     {"md5list", "<bundle folder> <output file>", "write the packed MD5 list of the folder and its AbScene/", &Md5List},
     {"abmd5", "<bundle folder> <output file>", "the same as md5list", &Md5List},
     {"config", "<description.json> <output file>", "write the bundle configuration of a JSON list of entries", &Config},
-    {"serverinfo-check", "<ServerInfo.xml>", "read a server information document and check its files", &ServerInfoCheck},
+    {"serverinfo-check", "<ServerInfo.xml>", "read a server information document and check its files",
+     &ServerInfoCheck},
 };
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "PackCommand.h"
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/hotpatch/HotAddress.h>
+#include "PackCommand.h"
 
 namespace hotstart::pack {
 namespace {
@@ -17,7 +17,8 @@ int Misuse(const char* usage) {
 }
 
 int Write(const std::string& path, const std::string& text) {
-  std::string error = FileTool::ReplaceFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  std::string error =
+      FileTool::ReplaceFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   return error.empty() ? 0 : Fail(error);
 }
 
@@ -46,7 +47,8 @@ int Cdn(const std::vector<std::string>& args) {
 }
 
 constexpr PackCommand kCommands[] = {
-    {"version", "<output file> <game version> <package name>", "write the version text (the resource \"Version\")", &Version},
+    {"version", "<output file> <game version> <package name>", "write the version text (the resource \"Version\")",
+     &Version},
     {"cdn", "<output file> <host[:port][/path]>...", "write a CDN list (cdn.json) of the given hosts", &Cdn},
 };
 

@@ -5,13 +5,12 @@
 #include <filesystem>
 #include <map>
 
-
-#include "PackCommand.h"
 #include <hotstart/foundation/BinarySerializeOpt.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/foundation/PathRules.h>
 #include <hotstart/hotpatch/ServerInfo.h>
+#include "PackCommand.h"
 
 namespace hotstart::pack {
 namespace {
@@ -103,7 +102,8 @@ int ServerInfoCommand(const std::vector<std::string>& args) {
 
 constexpr PackCommand kCommands[] = {
     {"serverinfo",
-     "--folder <patch folder> --game-version <v> --patch <n> --platform <tags> [--url-prefix <p>] [--des <text>] --out <file>",
+     "--folder <patch folder> --game-version <v> --patch <n> --platform <tags> [--url-prefix <p>] [--des <text>] --out "
+     "<file>",
      "write a server information document listing every file of the folder", &ServerInfoCommand},
 };
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "PackCommand.h"
-#include <hotstart/foundation/CryptoSettings.h>
 #include <openssl/crypto.h>
+#include <hotstart/foundation/CryptoSettings.h>
+#include "PackCommand.h"
 
 namespace hotstart::pack {
 namespace {
