@@ -102,8 +102,8 @@ class InProcessRoad {
     if (!host_) throw std::runtime_error("cannot build the update scene");
     manager_ = std::make_unique<HotPatchManager>();
     manager_->Init(host_);
-    manager_->LoadOver.Add([this] { over_ = true; });
-    manager_->ItemError.Add([this](const std::string& names) { failed_ = names; });
+    onLoadOver_ = manager_->LoadOver.Connect([this] { over_ = true; });
+    onItemError_ = manager_->ItemError.Connect([this](const std::string& names) { failed_ = names; });
   }
 
   // Seconds from the version check to LoadOver; throws when files failed.
@@ -129,6 +129,7 @@ class InProcessRoad {
   std::unique_ptr<HotPatchManager> manager_;
   bool over_ = false;
   std::string failed_;
+  ScopedConnection onLoadOver_, onItemError_;
 };
 
 }  // namespace hotstart::bench

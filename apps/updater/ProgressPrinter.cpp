@@ -15,15 +15,15 @@ float Clamped(float bar) {
 ProgressPrinter::ProgressPrinter(std::FILE* out, bool live) : out_(out), live_(live) {}
 
 ProgressPrinter::~ProgressPrinter() {
-  if (listener_) {
-    Log::RemoveListener(listener_);
+  if (listener_.Connected()) {
+    listener_.Disconnect();
     Log::SetConsoleOutput(true);
   }
   Finish();
 }
 
 void ProgressPrinter::CaptureLog() {
-  if (listener_) return;
+  if (listener_.Connected()) return;
   Log::SetConsoleOutput(false);
   listener_ =
       Log::AddListener([this](const std::string& text, const std::string&, LogLevel level) { PrintLog(level, text); });

@@ -46,7 +46,7 @@ class ProgressPrinter {
   std::string lastStatus_;
   int lastPercent_ = -1;
   bool lastHadAmount_ = false;
-  int listener_ = 0;
+  ScopedConnection listener_;
 };
 
 }  // namespace hotstart

@@ -34,8 +34,8 @@ void UpdateRoad::Begin(HotPatchManager& manager, bool networkRes) {
   networkRes_ = networkRes;
   view_ = {};
   manager.Init(this);
-  serverInfoErrorId_ = manager.ServerInfoError.Add([this] { OnServerInfoError(); });
-  itemErrorId_ = manager.ItemError.Add([this](const std::string& all) { OnItemError(all); });
+  onServerInfoError_ = manager.ServerInfoError.Connect([this] { OnServerInfoError(); });
+  onItemError_ = manager.ItemError.Connect([this](const std::string& all) { OnItemError(all); });
   if (!manager.ComputeUnPackFile()) {
     HotFix();
     return;
@@ -172,9 +172,8 @@ void UpdateRoad::Update() {
 }
 
 void UpdateRoad::OnDestroy() {
-  if (!manager_) return;
-  manager_->ServerInfoError.Remove(serverInfoErrorId_);
-  manager_->ItemError.Remove(itemErrorId_);
+  onServerInfoError_.Disconnect();
+  onItemError_.Disconnect();
 }
 
 }  // namespace hotstart

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <hotstart/platform/Component.h>
+#include <hotstart/platform/Event.h>
 #include "updater/ProgressView.h"
 
 namespace hotstart {
@@ -82,8 +83,8 @@ class UpdateRoad : public Component {
   bool isCheckCdn_ = false;
   bool finishing_ = false;
   bool serverInfoError_ = false;
-  int serverInfoErrorId_ = 0;
-  int itemErrorId_ = 0;
+  ScopedConnection onServerInfoError_;
+  ScopedConnection onItemError_;
   UpdateOutcome outcome_ = UpdateOutcome::Running;
   std::string failedNames_;
   ProgressView view_;

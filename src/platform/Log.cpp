@@ -7,8 +7,7 @@ namespace hotstart {
 namespace {
 
 struct LogState {
-  std::vector<std::pair<int, LogListener>> listeners;
-  int nextId = 1;
+  Event<const std::string&, const std::string&, LogLevel> listeners;
   LogLevel minimum = LogLevel::Debug;
   bool console = true;
 };
@@ -35,28 +34,11 @@ void Log::Write(LogLevel level, std::string_view text) {
   if (level < state.minimum) return;
   const std::string line(text);
   if (state.console) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level).data(), line.c_str());
-  // Copy so a listener may register or remove listeners while we iterate.
-  const auto listeners = state.listeners;
   static const std::string noStack;
-  for (const auto& [id, listener] : listeners) {
-    const auto& current = state.listeners;
-    const bool stillThere =
-        std::any_of(current.begin(), current.end(), [id = id](const auto& p) { return p.first == id; });
-    if (stillThere) listener(line, noStack, level);
-  }
+  state.listeners.Raise(line, noStack, level);
 }
 
-int Log::AddListener(LogListener listener) {
-  LogState& state = State();
-  const int id = state.nextId++;
-  state.listeners.emplace_back(id, std::move(listener));
-  return id;
-}
-
-void Log::RemoveListener(int id) {
-  auto& listeners = State().listeners;
-  std::erase_if(listeners, [id](const auto& p) { return p.first == id; });
-}
+Connection Log::AddListener(LogListener listener) { return State().listeners.Connect(std::move(listener)); }
 
 void Log::SetMinimumLevel(LogLevel level) { State().minimum = level; }
 void Log::SetConsoleOutput(bool on) { State().console = on; }
@@ -67,7 +49,7 @@ LogCapture::LogCapture() {
   });
 }
 
-LogCapture::~LogCapture() { Log::RemoveListener(listener_); }
+LogCapture::~LogCapture() = default;
 
 std::vector<std::string> LogCapture::Texts(LogLevel level) const {
   std::vector<std::string> out;

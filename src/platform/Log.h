@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <hotstart/platform/Event.h>
+
 namespace hotstart {
 
 enum class LogLevel { Debug, Info, Warning, Error };
@@ -25,10 +27,9 @@ class Log {
   static void Error(std::string_view text) { Write(LogLevel::Error, text); }
   static void Write(LogLevel level, std::string_view text);
 
-  // Listeners run in registration order. Returns an id for RemoveListener; removing an
-  // unknown id does nothing. A listener may add or remove listeners while it runs.
-  [[nodiscard]] static int AddListener(LogListener listener);
-  static void RemoveListener(int id);
+  // Listeners run in registration order, each until its connection is disconnected (hold it
+  // in a ScopedConnection). A listener may add or remove listeners while it runs.
+  [[nodiscard]] static Connection AddListener(LogListener listener);
 
   // Lines below this level are dropped before the listeners and the console.
   static void SetMinimumLevel(LogLevel level);
@@ -58,7 +59,7 @@ class LogCapture {
 
  private:
   std::vector<Line> lines_;
-  int listener_ = 0;
+  ScopedConnection listener_;
 };
 
 }  // namespace hotstart

@@ -25,12 +25,8 @@ class HotPatchDownloadTest : public ::testing::Test {
     scene.WriteVersion("v|1.0.0;p|game");
     HotPatchManager& m = scene.Manager();
     m.Init(scene.Host());
-    ids = {m.ItemError.Add([this](const std::string& names) { events += "I(" + names + ")"; }),
-           m.LoadOver.Add([this] { events += "L"; })};
-  }
-  void TearDown() override {
-    scene.Manager().ItemError.Remove(ids[0]);
-    scene.Manager().LoadOver.Remove(ids[1]);
+    onItemError = m.ItemError.Connect([this](const std::string& names) { events += "I(" + names + ")"; });
+    onLoadOver = m.LoadOver.Connect([this] { events += "L"; });
   }
 
   // Publishes the document listing `files` and the files' contents as given (`served`
@@ -68,7 +64,7 @@ class HotPatchDownloadTest : public ::testing::Test {
   NginxServer server;
   HotPatchScene scene;
   std::string events;
-  std::vector<int> ids;
+  ScopedConnection onItemError, onLoadOver;
 };
 
 TEST_F(HotPatchDownloadTest, VerifiedFilesArriveInOrderThenCallbackThenLoadOver) {
@@ -131,11 +127,11 @@ TEST_F(HotPatchDownloadTest, FileThatFailsOnceIsFetchedAgainAlone) {
   Publish({first, second}, {{"two.ab", "broken"}});
   ASSERT_TRUE(CheckVersion());
   // Mend the file on the server as soon as the first round has judged it.
-  int listener = Log::AddListener([this, &second](const std::string& text, const std::string&, LogLevel) {
+  ScopedConnection listener = Log::AddListener([this, &second](const std::string& text, const std::string&, LogLevel) {
     if (text == "此文件two.abMD5校验失败，即将重新下载") server.Write("HotFix/" + *second.url, second.content);
   });
   Download();
-  Log::RemoveListener(listener);
+  listener.Disconnect();
   EXPECT_EQ(events, "CL");
   EXPECT_EQ(Fetches("files/one.ab"), 1);
   EXPECT_EQ(Fetches("files/two.ab"), 2);

@@ -125,7 +125,7 @@ TEST(HotPatchAddressTest, WithoutVerInfoEveryCallbackRunsOnce) {
   HotPatchManager::cdnHost = "127.0.0.1:9";
   int cdn = 0, version = 0, serverError = 0;
   bool hot = true;
-  int id = m.ServerInfoError.Add([&] { ++serverError; });
+  ScopedConnection onError = m.ServerInfoError.Connect([&] { ++serverError; });
   m.CheckCdn([&] { ++cdn; });
   ASSERT_TRUE(scene.RunUntil([&] { return cdn == 1; }));
   m.CheckVersion([&](bool h) {
@@ -138,7 +138,6 @@ TEST(HotPatchAddressTest, WithoutVerInfoEveryCallbackRunsOnce) {
   EXPECT_EQ(version, 1);
   EXPECT_EQ(serverError, 1);
   EXPECT_FALSE(hot);
-  m.ServerInfoError.Remove(id);
   HotPatchManager::cdnHost = "127.0.0.1";
 }
 
@@ -156,17 +155,38 @@ TEST(HotPatchAddressTest, WithoutHostChecksReportAtOnce) {
 TEST(EventTest, HandlersRunInOrderAndCanBeRemovedWhileRaising) {
   Event<const std::string&> event;
   std::string seen;
-  int second = 0;
-  event.Add([&](const std::string& s) {
+  Connection second;
+  ScopedConnection first = event.Connect([&](const std::string& s) {
     seen += "1" + s;
-    event.Remove(second);
+    second.Disconnect();
   });
-  second = event.Add([&](const std::string& s) { seen += "2" + s; });
-  event.Add([&](const std::string& s) { seen += "3" + s; });
+  second = event.Connect([&](const std::string& s) { seen += "2" + s; });
+  ScopedConnection third = event.Connect([&](const std::string& s) { seen += "3" + s; });
   event.Raise("x");
   event.Raise("y");
   EXPECT_EQ(seen, "1x3x1y3y");
-  EXPECT_EQ(event.Add(nullptr), 0);
+  EXPECT_FALSE(event.Connect(nullptr).Connected());
+}
+
+TEST(EventTest, ScopedConnectionsDisconnectWhenTheyGoAndOutliveTheirEvent) {
+  int calls = 0;
+  ScopedConnection kept;
+  {
+    Event<> event;
+    {
+      ScopedConnection gone = event.Connect([&] { ++calls; });
+      kept = event.Connect([&] { calls += 10; });
+      event.Raise();
+    }
+    event.Raise();
+    EXPECT_EQ(event.Count(), 1u);
+    ScopedConnection moved = std::move(kept);
+    EXPECT_FALSE(kept.Connected());
+    EXPECT_TRUE(moved.Connected());
+    kept = std::move(moved);
+  }
+  EXPECT_EQ(calls, 21);
+  EXPECT_FALSE(kept.Connected());  // the event is gone; disconnecting does nothing
 }
 
 struct AddressCase {

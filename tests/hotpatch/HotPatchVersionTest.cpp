@@ -21,9 +21,8 @@ class HotPatchVersionTest : public ::testing::Test {
     scene.Settings()->hotResDir = "/HotFix/";
     scene.WriteVersion("v|1.0.0;p|game");
     scene.Manager().Init(scene.Host());
-    id = scene.Manager().ServerInfoError.Add([this] { events += "E"; });
+    onError = scene.Manager().ServerInfoError.Connect([this] { events += "E"; });
   }
-  void TearDown() override { scene.Manager().ServerInfoError.Remove(id); }
 
   void Serve(const std::string& document) const { server.Write("HotFix/ServerInfo.xml", document); }
   // Runs one check; returns its one result, with "E" in `events` before it when
@@ -47,7 +46,7 @@ class HotPatchVersionTest : public ::testing::Test {
   NginxServer server;
   HotPatchScene scene;
   std::string events;
-  int id = 0;
+  ScopedConnection onError;
 };
 
 TEST_F(HotPatchVersionTest, NewPatchSetListsFilesAndBecomesTheLocalCopy) {

@@ -8,10 +8,10 @@ namespace {
 TEST(Log, CaptureSeesLinesWithLevelsAndListenersMayUnregisterThemselves) {
   LogCapture capture;
   int calls = 0;
-  int id = 0;
-  id = Log::AddListener([&](const std::string&, const std::string&, LogLevel) {
+  Connection self;
+  self = Log::AddListener([&](const std::string&, const std::string&, LogLevel) {
     ++calls;
-    Log::RemoveListener(id);
+    self.Disconnect();
   });
   Log::Info("one");
   Log::Error("two");
