@@ -154,8 +154,8 @@ bool AES::AESFileEncrypt(const std::string& path, std::string_view EncrptyKey) {
   }
   Bytes container(kTag.begin(), kTag.end());
   container.insert(container.end(), cipher->begin(), cipher->end());
-  if (auto error = FileTool::ReplaceFile(path, container); !error.empty()) {
-    Log::Error(error);
+  if (auto saved = FileTool::ReplaceFile(path, container); !saved) {
+    Log::Error(saved.Error());
     return false;
   }
   return true;
@@ -174,10 +174,10 @@ bool AES::AESFileDecrypt(const std::string& path, std::string_view EncrptyKey) {
     Log::Error(plain.Error());
     return false;
   }
-  auto error = FileTool::ReplaceFile(path, plain.Value());
+  const auto saved = FileTool::ReplaceFile(path, plain.Value());
   OPENSSL_cleanse(plain->data(), plain->size());
-  if (!error.empty()) {
-    Log::Error(error);
+  if (!saved) {
+    Log::Error(saved.Error());
     return false;
   }
   return true;

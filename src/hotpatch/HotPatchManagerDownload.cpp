@@ -64,9 +64,9 @@ Routine HotPatchManager::StartDownLoadAB(Action callBack, std::optional<std::vec
 void HotPatchManager::SyncRound(const std::vector<std::shared_ptr<DownloadAssetBundle>>& downLoadAssets) {
   const auto replaced = [](const auto& item) { return item->Verified(); };
   if (std::none_of(downLoadAssets.begin(), downLoadAssets.end(), replaced)) return;
-  const std::string error = FileTool::SyncFileSystem(m_DownLoadPath);
-  if (error.empty()) return;
-  Log::Error("HotPatchManager: " + error);
+  const auto synced = FileTool::SyncFileSystem(m_DownLoadPath);
+  if (synced) return;
+  Log::Error("HotPatchManager: " + synced.Error());
   for (const auto& item : downLoadAssets) item->Unverify();
 }
 

@@ -94,8 +94,8 @@ int WriteBundle(const std::vector<std::string>& args) {
     bytes.assign(AES::kTag.begin(), AES::kTag.end());
     bytes.insert(bytes.end(), cipher->begin(), cipher->end());
   }
-  if (std::string error = FileTool::ReplaceFile(rest[0], bytes); !error.empty())
-    return Fail("cannot write '" + rest[0] + "': " + error);
+  if (auto saved = FileTool::ReplaceFile(rest[0], bytes); !saved)
+    return Fail("cannot write '" + rest[0] + "': " + saved.Error());
   std::printf("%s: %zu assets%s\n", rest[0].c_str(), writer.Count(), encrypt ? ", encrypted" : "");
   return 0;
 }

@@ -80,8 +80,8 @@ int Encrypt(const std::vector<std::string>& args) { return Crypt(args, true); }
 int Decrypt(const std::vector<std::string>& args) { return Crypt(args, false); }
 
 int Write(const std::string& path, const Bytes& bytes, const std::string& what) {
-  if (auto error = FileTool::ReplaceFile(path, bytes); !error.empty())
-    return Fail("cannot write " + what + ": " + error);
+  if (auto saved = FileTool::ReplaceFile(path, bytes); !saved)
+    return Fail("cannot write " + what + ": " + saved.Error());
   return 0;
 }
 
