@@ -34,12 +34,8 @@ void Sha1(const std::uint8_t* data, std::size_t size, std::uint8_t* out) { SHA1(
 // PBKDF1 with SHA-1 and 100 iterations gives bytes 0-19; bytes 20-31 continue the way
 // the shipped containers were made: SHA-1 of the digit "1" followed by the 99th hash.
 std::string Derive(std::string_view phrase, KeyMaterial& km) {
-  std::string saltText = CryptoSettings::Salt();
-  std::string ivText = CryptoSettings::Vector();
-  auto salt = Base64::Decode(saltText);
-  auto iv = Base64::Decode(ivText);
-  SecureClear(saltText);
-  SecureClear(ivText);
+  auto salt = Base64::Decode(CryptoSettings::Salt());
+  auto iv = Base64::Decode(CryptoSettings::Vector());
   if (!salt || !iv || iv->size() != km.iv.size())
     return "the AES vector or salt setting is not valid Base64 of 16 bytes";
   std::copy(iv->begin(), iv->end(), km.iv.begin());
