@@ -55,6 +55,10 @@ Result<Bytes> FileTool::ReadFile(const std::string& filePath) {
   UniqueFd fd(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return Result<Bytes>::Failure(Describe("cannot open", filePath, errno));
   Bytes content;
+  // Sized once from the file's length: growing by doubling held up to three times the file.
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    content.reserve(static_cast<std::size_t>(info.st_size));
   std::uint8_t block[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd.Get(), block, sizeof block);
