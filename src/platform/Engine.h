@@ -145,7 +145,6 @@ class Engine {
   void Register(Component& component);
   // Runs one step of a component; an error escaping it is logged and goes no further.
   void Call(Component& component, const char* step, const std::function<void()>& body);
-  void ApplyDestroy(Object& object);
   void DestroyComponentNow(Component& component);
   void DestroyObjectNow(SceneObject& object);
   void AddRoot(std::shared_ptr<SceneObject> root);
