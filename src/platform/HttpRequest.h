@@ -10,8 +10,21 @@
 #include <string_view>
 
 #include <hotstart/platform/AsyncOperation.h>
+#include <hotstart/platform/UniqueFd.h>
 
 namespace hotstart {
+
+namespace detail {
+// Owners of libcurl handles (CURL* and CURLM* are void in libcurl's headers).
+struct CurlEasyFree {
+  void operator()(void* easy) const;
+};
+struct CurlMultiFree {
+  void operator()(void* multi) const;
+};
+using CurlEasy = std::unique_ptr<void, CurlEasyFree>;
+using CurlMulti = std::unique_ptr<void, CurlMultiFree>;
+}  // namespace detail
 
 class BodyDigest;
 class HttpClient;
@@ -105,10 +118,10 @@ class HttpRequest final : public AsyncOperation {
   std::string safeUrl_;
   HttpOptions options_;
 
-  void* easy_ = nullptr;  // the libcurl handle while a network transfer runs
+  detail::CurlEasy easy_;  // the libcurl handle while a network transfer runs
   std::unique_ptr<PackedFileReader> reader_;
   bool isFile_ = false;
-  int saveFile_ = -1;             // descriptor of the save file while it is written
+  UniqueFd saveFile_;             // the save file while it is written
   std::int64_t writtenBack_ = 0;  // save file bytes handed to the disk so far
   std::unique_ptr<BodyDigest> digest_;
   std::string md5Text_;
