@@ -8,6 +8,7 @@
 
 #include <hotstart/platform/ComponentRegistry.h>
 #include <hotstart/platform/FieldVisitor.h>
+#include <hotstart/platform/VectorJson.h>
 
 namespace hotstart {
 

@@ -5,6 +5,8 @@
 
 #include <hotstart/platform/ComponentRegistry.h>
 #include <hotstart/platform/FieldVisitor.h>
+#include <hotstart/platform/RectLayout.h>
+#include <hotstart/platform/SceneObject.h>
 
 namespace hotstart {
 
@@ -17,13 +19,15 @@ HOTSTART_REGISTER_COMPONENT(Toggle);
 void Text::BindFields(FieldVisitor& f) { f.Field("text", text); }
 
 void Image::SetNativeSize() {
-  if (const Sprite* s = sprite.Get()) size = {static_cast<float>(s->Width()), static_cast<float>(s->Height())};
+  const Sprite* s = sprite.Get();
+  SceneObject* object = Owner();
+  if (!s || !object) return;
+  auto* rect = object->GetComponent<RectLayout>();
+  if (!rect) rect = object->AddComponent<RectLayout>();
+  rect->sizeDelta = {static_cast<float>(s->Width()), static_cast<float>(s->Height())};
 }
 
-void Image::BindFields(FieldVisitor& f) {
-  f.Ref("sprite", sprite);
-  f.Field("size", size);
-}
+void Image::BindFields(FieldVisitor& f) { f.Ref("sprite", sprite); }
 
 void Slider::SetValue(float value) { value_ = std::isnan(value) ? min_ : std::clamp(value, min_, max_); }
 

@@ -8,7 +8,6 @@
 #include <hotstart/platform/Component.h>
 #include <hotstart/platform/Object.h>
 #include <hotstart/platform/Sprite.h>
-#include <hotstart/platform/Vector2.h>
 #include <hotstart/platform/WidgetEvent.h>
 
 namespace hotstart {
@@ -21,13 +20,13 @@ class Text : public Component {
   void BindFields(FieldVisitor& fields) override;
 };
 
-// A sprite drawn at a size in pixels. Stored: "sprite" (a reference), "size" ([w, h]).
+// A sprite drawn in its object's rectangle (RectLayout). Stored: "sprite" (a reference).
 class Image : public Component {
  public:
   Handle<Sprite> sprite;
-  Vector2 size{100, 100};
 
-  // Makes `size` the sprite's size in pixels; without a sprite nothing changes.
+  // Makes the rectangle's size (RectLayout::sizeDelta) the sprite's size in pixels, giving the
+  // object a RectLayout when it has none; without a sprite nothing changes.
   void SetNativeSize();
 
   void BindFields(FieldVisitor& fields) override;

@@ -9,6 +9,7 @@
 #include <hotstart/platform/EventSystem.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/ObjectData.h>
+#include <hotstart/platform/RectLayout.h>
 #include <hotstart/platform/Widgets.h>
 
 namespace hotstart {
@@ -31,7 +32,7 @@ TEST(Widgets, TemplatesCarryTheirStoredFieldsAndClampOnLoad) {
                                 {"matchWidthOrHeight", 100}}),
         Widget("Camera", {{"orthographicSize", 9.6}}), Widget("Text", {{"text", "加载中..."}}),
         Widget("Slider", {{"minValue", 0}, {"maxValue", 2}, {"value", 3}}), Widget("Toggle", {{"isOn", true}}),
-        Widget("Image", {{"sprite", {{"asset", "icon"}}}, {"size", {10, 20}}}), Widget("Button", {})}}};
+        Widget("Image", {{"sprite", {{"asset", "icon"}}}}), Widget("Button", {})}}};
   TreeResult tree = ObjectData::BuildTemplate(
       data, [&](std::string_view name) { return name == "icon" ? Handle<Object>(icon) : Handle<Object>(); });
   ASSERT_TRUE(tree) << tree.error;
@@ -46,7 +47,6 @@ TEST(Widgets, TemplatesCarryTheirStoredFieldsAndClampOnLoad) {
   EXPECT_EQ(root.GetComponent<Slider>()->Value(), 2.0f) << "a stored value loads clamped";
   EXPECT_TRUE(root.GetComponent<Toggle>()->IsOn());
   EXPECT_EQ(root.GetComponent<Image>()->sprite.Get(), icon.get());
-  EXPECT_EQ(root.GetComponent<Image>()->size, (Vector2{10, 20}));
   EXPECT_NE(root.GetComponent<Button>(), nullptr);
 
   // The same fields go back out, so a copy carries them.
@@ -64,7 +64,7 @@ TEST(Widgets, BadStoredFieldsRefuseTheTemplate) {
     const char* why;
   } cases[] = {
       {Widget("CanvasScaler", {{"uiScaleMode", "Stretch"}}), "unknown scale mode 'Stretch'"},
-      {Widget("CanvasScaler", {{"referenceResolution", {1, 2, 3}}}), "not [x, y]"},
+      {Widget("CanvasScaler", {{"referenceResolution", {1, 2, 3}}}), "not an array of 2 numbers"},
       {Widget("Slider", {{"value", "half"}}), "type must be number"},
   };
   for (const auto& c : cases) {
@@ -127,13 +127,15 @@ TEST(Widgets, ToggleReportsOnlyChangesAndImageTakesItsSpritesSize) {
   toggle.SetIsOn(false);
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 
-  Image image;
-  image.SetNativeSize();
-  EXPECT_EQ(image.size, (Vector2{100, 100})) << "no sprite: unchanged";
+  Engine engine{std::make_shared<ManualClock>()};
+  auto* image = engine.CreateObject("Icon")->AddComponent<Image>();
+  image->SetNativeSize();
+  EXPECT_EQ(image->Owner()->GetComponent<RectLayout>(), nullptr) << "no sprite: unchanged";
   auto sprite = std::make_shared<Sprite>("hero", 256, 128);
-  image.sprite = sprite;
-  image.SetNativeSize();
-  EXPECT_EQ(image.size, (Vector2{256, 128}));
+  image->sprite = sprite;
+  image->SetNativeSize();
+  ASSERT_NE(image->Owner()->GetComponent<RectLayout>(), nullptr) << "the object becomes a rectangle-layout node";
+  EXPECT_EQ(image->Owner()->GetComponent<RectLayout>()->sizeDelta, (Vector2{256, 128}));
 }
 
 TEST(Widgets, TheCurrentEventSystemIsTheFirstEnabledOneStillThere) {
