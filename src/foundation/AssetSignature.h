@@ -11,6 +11,7 @@
 
 #include <hotstart/platform/Bytes.h>
 #include <hotstart/platform/Ed25519.h>
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 
@@ -27,11 +28,11 @@ class AssetSignature {
   // The signature asset's text for `bytes`; empty when signing failed.
   [[nodiscard]] static std::string Sign(const Ed25519PrivateKey& key, std::span<const std::uint8_t> bytes);
 
-  // Empty when `signature` (the signature asset, nullptr when there is none) is a valid
+  // Success when `signature` (the signature asset, nullptr when there is none) is a valid
   // signature of `bytes` under `key` (nullptr: no trusted key); else the reason, naming
   // the asset by `what`.
-  [[nodiscard]] static std::string Check(const Ed25519PublicKey* key, std::string_view what,
-                                         std::span<const std::uint8_t> bytes, const TextAsset* signature);
+  [[nodiscard]] static Result<void> Check(const Ed25519PublicKey* key, std::string_view what,
+                                          std::span<const std::uint8_t> bytes, const TextAsset* signature);
 };
 
 }  // namespace hotstart

@@ -32,7 +32,6 @@ class Application {
   // exits the process.
   void Quit() { quitRequested_ = true; }
   [[nodiscard]] bool QuitRequested() const { return quitRequested_; }
-  void ClearQuit() { quitRequested_ = false; }
 
  private:
   bool quitRequested_ = false;

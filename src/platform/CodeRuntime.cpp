@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include <hotstart/platform/Md5.h>
+#include <hotstart/platform/UniqueFd.h>
 
 #ifndef MFD_EXEC
 #define MFD_EXEC 0x0010U  // kernels that restrict executable anonymous files want it asked for
@@ -26,32 +27,23 @@ std::string Sha256Text(std::span<const std::uint8_t> bytes) {
   return Md5::HexText(std::span<const std::uint8_t>(digest, size));
 }
 
-// An anonymous file of `bytes`, sealed against every change; -1 with `error` set when not.
-int SealedFile(std::span<const std::uint8_t> bytes, const std::string& label, std::string& error) {
+// An anonymous file of `bytes`, sealed against every change; the error says why not.
+Result<UniqueFd> SealedFile(std::span<const std::uint8_t> bytes, const std::string& label) {
+  using R = Result<UniqueFd>;
   const unsigned flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
   const std::string shortLabel = label.substr(0, 200);  // the kernel takes at most 249 bytes
-  int fd = memfd_create(shortLabel.c_str(), flags | MFD_EXEC);
-  if (fd < 0 && errno == EINVAL) fd = memfd_create(shortLabel.c_str(), flags);  // a kernel without MFD_EXEC
-  if (fd < 0) {
-    error = std::string("cannot make an anonymous file: ") + std::strerror(errno);
-    return -1;
-  }
+  UniqueFd fd(memfd_create(shortLabel.c_str(), flags | MFD_EXEC));
+  if (!fd && errno == EINVAL) fd.Reset(memfd_create(shortLabel.c_str(), flags));  // a kernel without MFD_EXEC
+  if (!fd) return R::Failure(std::string("cannot make an anonymous file: ") + std::strerror(errno));
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t wrote = write(fd.Get(), bytes.data() + done, bytes.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      error = std::string("cannot fill the anonymous file: ") + std::strerror(errno);
-      close(fd);
-      return -1;
-    }
+    if (wrote <= 0) return R::Failure(std::string("cannot fill the anonymous file: ") + std::strerror(errno));
     done += static_cast<std::size_t>(wrote);
   }
-  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-    error = std::string("cannot seal the anonymous file: ") + std::strerror(errno);
-    close(fd);
-    return -1;
-  }
+  if (fcntl(fd.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    return R::Failure(std::string("cannot seal the anonymous file: ") + std::strerror(errno));
   return fd;
 }
 
@@ -70,24 +62,22 @@ Result<const CodeModule*> CodeRuntime::LoadAssembly(std::span<const std::uint8_t
   for (const auto& module : modules_)
     if (module->sha256 == digest) return module.get();
 
-  std::string error;
-  const int fd = SealedFile(bytes, label, error);
-  if (fd < 0) return R::Failure("cannot load code assembly '" + label + "': " + error);
+  auto file = SealedFile(bytes, label);
+  if (!file) return R::Failure("cannot load code assembly '" + label + "': " + file.Error());
   // The path names the open descriptor; the descriptor stays open for the process's life, so
   // no later library is loaded under a path the loader already knows.
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const std::string path = "/proc/self/fd/" + std::to_string(file->Get());
   dlerror();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     const char* why = dlerror();
-    close(fd);
     return R::Failure("cannot load code assembly '" + label + "': " + (why ? why : "the loader gave no reason"));
   }
   auto module = std::make_unique<CodeModule>();
   module->name = label;
   module->sha256 = digest;
   module->handle = handle;
-  module->descriptor = fd;
+  module->descriptor = file->Release();
   modules_.push_back(std::move(module));
   return modules_.back().get();
 }

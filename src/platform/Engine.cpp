@@ -93,14 +93,15 @@ void Engine::Destroy(Object* object) {
   pendingDestroy_.push_back(object->shared_from_this());
 }
 
-bool Engine::LoadScene(const nlohmann::json& scene, const AssetResolver& assets) {
+Result<void> Engine::LoadScene(const nlohmann::json& scene, const AssetResolver& assets) {
   std::vector<std::shared_ptr<SceneObject>> built;
   const auto trees = scene.is_array() ? scene : nlohmann::json::array({scene});
   for (const auto& tree : trees) {
     TreeResult result = ObjectData::Build(tree, this, assets);
     if (!result) {
-      Log::Error("cannot load the scene: " + result.error);
-      return false;
+      auto failure = Result<void>::Failure("cannot load the scene: " + result.error);
+      Log::Error(failure.Error());
+      return failure;
     }
     built.push_back(std::move(result.root));
   }
@@ -113,7 +114,7 @@ bool Engine::LoadScene(const nlohmann::json& scene, const AssetResolver& assets)
   }
   for (SceneObject* root : added)
     if (!root->IsDestroyPending() && root->ActiveInHierarchy()) root->AwakeSubtree();
-  return true;
+  return {};
 }
 
 SceneObject* Engine::Find(std::string_view path) const {

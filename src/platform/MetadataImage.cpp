@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <hotstart/platform/AssetBundleFormat.h>
+#include <hotstart/platform/Text.h>
 
 namespace hotstart {
 namespace {
@@ -56,7 +56,7 @@ std::string_view MetadataModeName(MetadataMode mode) {
 }
 
 bool MetadataImage::ValidName(std::string_view name) {
-  return name.size() <= kMaxNameBytes && AssetBundleFormat::IsValidAssetName(name);
+  return !name.empty() && name.size() <= kMaxNameBytes && !text::HasControl(name);
 }
 
 Bytes MetadataImage::Write() const {

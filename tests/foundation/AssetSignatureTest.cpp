@@ -20,7 +20,7 @@ TEST(AssetSignatureTest, OnlyAValidSignatureUnderTheTrustedKeyPasses) {
   Bytes tampered = code;
   tampered[3] ^= 1;
 
-  EXPECT_EQ(AssetSignature::Check(&trusted, "GameCode.so", code, good.get()), "");
+  EXPECT_TRUE(AssetSignature::Check(&trusted, "GameCode.so", code, good.get()));
   const struct {
     const char* what;
     const Ed25519PublicKey* key;
@@ -39,7 +39,7 @@ TEST(AssetSignatureTest, OnlyAValidSignatureUnderTheTrustedKeyPasses) {
        "the signature of 'GameCode.so' does not match the trusted public key"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(AssetSignature::Check(c.key, "GameCode.so", c.bytes, c.signature.get()), c.reason) << c.what;
+    EXPECT_EQ(AssetSignature::Check(c.key, "GameCode.so", c.bytes, c.signature.get()).Error(), c.reason) << c.what;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(PackCodeTest, SignedBundlesCarryASignatureBesideEachTextAndBytesAsset) {
   auto asset = bundle->LoadAsset<TextAsset>("GameCode.so.bytes");
   ASSERT_TRUE(asset);
   auto signature = bundle->LoadAsset<TextAsset>("GameCode.so.bytes.sig");
-  EXPECT_EQ(AssetSignature::Check(&pub.Value(), "GameCode.so", asset->GetBytes(), signature.Get()), "");
+  EXPECT_TRUE(AssetSignature::Check(&pub.Value(), "GameCode.so", asset->GetBytes(), signature.Get()));
   EXPECT_TRUE(bundle->LoadAsset<TextAsset>("blob.bin.sig"));
   EXPECT_FALSE(bundle->LoadAsset<TextAsset>("Scene.prefab.sig"));
 

@@ -129,15 +129,13 @@ int WriteBundle(const std::vector<std::string>& args) {
     if (!AddFile(writer, rest[i], signer ? &*signer : nullptr)) return Fail("no bundle written to '" + rest[0] + "'");
   Bytes bytes = writer.Finish();
   if (encrypt) {
-    std::string phrase = CryptoSettings::BundlePassPhrase();
-    auto cipher = AES::AESEncrypt(bytes, phrase);
-    SecureClear(phrase);
+    auto cipher = AES::AESEncrypt(bytes, CryptoSettings::BundlePassPhrase());
     if (!cipher) return Fail("cannot encrypt '" + rest[0] + "': " + cipher.Error());
     bytes.assign(AES::kTag.begin(), AES::kTag.end());
     bytes.insert(bytes.end(), cipher->begin(), cipher->end());
   }
-  if (std::string error = FileTool::ReplaceFile(rest[0], bytes); !error.empty())
-    return Fail("cannot write '" + rest[0] + "': " + error);
+  if (auto saved = FileTool::ReplaceFile(rest[0], bytes); !saved)
+    return Fail("cannot write '" + rest[0] + "': " + saved.Error());
   std::printf("%s: %zu assets%s%s\n", rest[0].c_str(), writer.Count(), signer ? ", signed" : "",
               encrypt ? ", encrypted" : "");
   return 0;
@@ -150,9 +148,7 @@ Result<std::shared_ptr<AssetBundle>> ReadBundle(const std::string& file) {
   if (!content) return R::Failure(content.Error());
   Bytes plain = std::move(content.Value());
   if (AES::IsContainer(plain)) {
-    std::string phrase = CryptoSettings::BundlePassPhrase();
-    auto decrypted = AES::AESDecrypt(std::span(plain).subspan(AES::kTag.size()), phrase);
-    SecureClear(phrase);
+    auto decrypted = AES::AESDecrypt(std::span(plain).subspan(AES::kTag.size()), CryptoSettings::BundlePassPhrase());
     if (!decrypted) return R::Failure("cannot decrypt: " + decrypted.Error());
     plain = std::move(decrypted.Value());
   }

@@ -11,6 +11,7 @@
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/platform/Ed25519.h>
 #include <hotstart/platform/MetadataImage.h>
+#include <hotstart/platform/UniqueFd.h>
 #include "PackCommand.h"
 
 namespace hotstart::pack {
@@ -22,22 +23,21 @@ int Misuse(const char* usage) {
 }
 
 // Writes a new file readable by its owner only; never replaces one.
-std::string WriteSecretFile(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return std::string("cannot create it: ") + std::strerror(errno);
+Result<void> WriteSecretFile(const std::string& path, const std::string& text) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!fd) return Result<void>::Failure(std::string("cannot create it: ") + std::strerror(errno));
   std::size_t done = 0;
   while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    const ssize_t wrote = ::write(fd.Get(), text.data() + done, text.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) break;
     done += static_cast<std::size_t>(wrote);
   }
-  const bool ok = done == text.size() && ::fsync(fd) == 0;
+  if (done == text.size() && ::fsync(fd.Get()) == 0 && fd.Close()) return {};
   const int error = errno;
-  ::close(fd);
-  if (ok) return {};
-  std::filesystem::remove(path);
-  return std::string("cannot write it: ") + std::strerror(error);
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  return Result<void>::Failure(std::string("cannot write it: ") + std::strerror(error));
 }
 
 // A new Ed25519 key pair: the private key in <file> (owner only), the public key in <file>.pub.
@@ -53,13 +53,12 @@ int KeyGen(const std::vector<std::string>& args) {
   const std::string publicPem = key->PublicKey().ToPem();
   std::string privatePem = key->ToPem();
   if (privatePem.empty() || publicPem.empty()) return Fail("cannot write the key as PEM");
-  std::string error = WriteSecretFile(privatePath, privatePem);
+  auto written = WriteSecretFile(privatePath, privatePem);
   SecureClear(privatePem);
-  if (!error.empty()) return Fail("'" + privatePath + "': " + error);
-  error = FileTool::ReplaceFile(publicPath, ToBytes(publicPem));
-  if (!error.empty()) {
+  if (!written) return Fail("'" + privatePath + "': " + written.Error());
+  if (auto saved = FileTool::ReplaceFile(publicPath, ToBytes(publicPem)); !saved) {
     std::filesystem::remove(privatePath, ec);
-    return Fail("'" + publicPath + "': " + error);
+    return Fail("'" + publicPath + "': " + saved.Error());
   }
   std::printf("%s: Ed25519 private key (keep it secret)\n%s: its public key\n", privatePath.c_str(),
               publicPath.c_str());
@@ -80,8 +79,8 @@ int MetaImage(const std::vector<std::string>& args) {
   }
   const Bytes bytes = image.Write();
   if (bytes.empty()) return Fail("the payload of '" + image.name + "' is too large for an image");
-  if (std::string error = FileTool::ReplaceFile(args[0], bytes); !error.empty())
-    return Fail("cannot write '" + args[0] + "': " + error);
+  if (auto saved = FileTool::ReplaceFile(args[0], bytes); !saved)
+    return Fail("cannot write '" + args[0] + "': " + saved.Error());
   std::printf("%s: metadata image %s, %zu payload bytes\n", args[0].c_str(), image.name.c_str(), image.payload.size());
   return 0;
 }
