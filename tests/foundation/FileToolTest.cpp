@@ -42,10 +42,11 @@ TEST(FileTool, CreateFileFailuresAreLoggedAndKeepWhatWasThere) {
 TEST(FileTool, ReplaceFileLeavesOldContentWhenItCannotWrite) {
   test::TempDir dir;
   auto path = dir.Write("f.txt", "old");
-  EXPECT_EQ(FileTool::ReplaceFile(path.string(), ToBytes("new content")), "");
+  EXPECT_TRUE(FileTool::ReplaceFile(path.string(), ToBytes("new content")));
   EXPECT_EQ(test::ReadFile(path), "new content");
   auto missing = FileTool::ReplaceFile((dir.Path() / "no" / "f.txt").string(), ToBytes("x"));
-  EXPECT_NE(missing.find("no/f.txt"), std::string::npos);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.Error().find("no/f.txt"), std::string::npos);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
   EXPECT_FALSE(FileTool::ReadFile((dir.Path() / "none").string()));
 }
