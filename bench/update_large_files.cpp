@@ -1,8 +1,9 @@
-// 64 patch files of 16 MiB from nginx on 127.0.0.1: the throughput of the hotstart-update
-// program (the whole road, run as a child process) against a libcurl loop that fetches the
-// same files over one reused connection and writes them to disk, and the program's peak
-// resident memory (the child's ru_maxrss from wait4). Goals: at least 0.8 times the loop's
-// throughput; at most 64 MiB resident.
+// 64 patch files of 16 MiB from nginx on 127.0.0.1: the time of the hotstart-update program
+// (the whole road, run as a child process) against `md5sum` of the same bytes (the digest is
+// what the road cannot do without), against a libcurl loop that fetches the same files over
+// one reused connection and writes them to disk, and the program's peak resident memory
+// (the child's ru_maxrss from wait4). Goals: at most 1.25 times the md5sum time; at least
+// 0.8 times the loop's throughput; at most 64 MiB resident.
 
 #include <benchmark/benchmark.h>
 
@@ -26,34 +27,47 @@ UpdateSite& Site() {
 }
 
 double g_curlSeconds = 0;
+double g_md5sumSeconds = 0;
 double g_updateSeconds = 0;
 long g_peakKilobytes = 0;
 
 void BM_CurlLoop(benchmark::State& state) { g_curlSeconds = RunPeerLoop(state, Site()); }
 
-void BM_HotstartUpdate(benchmark::State& state) {
-  const std::string program = HOTSTART_UPDATE;
-  const std::string log = (Site().Persistent().parent_path() / "update.log").string();
+// Runs `program` once per iteration, timed as a whole process; the mean seconds. The
+// child's peak resident memory goes to `peakKilobytes` when given.
+double TimeProgram(benchmark::State& state, const std::string& program, const std::vector<std::string>& args,
+                   const std::string& log, bool reset, long* peakKilobytes = nullptr) {
   double total = 0;
   for (auto _ : state) {
-    Site().Reset();
+    if (reset) Site().Reset();
     const auto start = std::chrono::steady_clock::now();
-    test::ChildProcess child(program, Site().Args(), log);
+    test::ChildProcess child(program, args, log);
     if (!child.Wait(600) || child.Status() != 0) {
-      state.SkipWithError(("hotstart-update failed; see " + log).c_str());
+      state.SkipWithError((program + " failed; see " + log).c_str());
       break;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     total += seconds;
-    g_peakKilobytes = std::max(g_peakKilobytes, child.PeakKilobytes());
+    if (peakKilobytes) *peakKilobytes = std::max(*peakKilobytes, child.PeakKilobytes());
   }
-  g_updateSeconds = total / static_cast<double>(state.iterations());
   state.SetBytesProcessed(state.iterations() * Site().Bytes());
+  return total / static_cast<double>(state.iterations());
+}
+
+void BM_Md5sum(benchmark::State& state) {
+  const std::string log = (Site().Persistent().parent_path() / "md5sum.log").string();
+  g_md5sumSeconds = TimeProgram(state, "/usr/bin/md5sum", Site().ServedFiles(), log, false);
+}
+
+void BM_HotstartUpdate(benchmark::State& state) {
+  const std::string log = (Site().Persistent().parent_path() / "update.log").string();
+  g_updateSeconds = TimeProgram(state, HOTSTART_UPDATE, Site().Args(), log, true, &g_peakKilobytes);
   state.counters["peak_MiB"] = static_cast<double>(g_peakKilobytes) / 1024.0;
 }
 
 BENCHMARK(BM_CurlLoop)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Md5sum)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HotstartUpdate)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -72,6 +86,11 @@ int main(int argc, char** argv) {
         "hotstart-update / curl loop throughput, %d files of 16 MiB: %.0f MiB/s / %.0f MiB/s = %.2fx (goal: at least "
         "0.80x) %s\n",
         kFiles, mib / g_updateSeconds, mib / g_curlSeconds, ratio, ratio >= 0.8 ? "met" : "NOT MET");
+    if (g_md5sumSeconds > 0) {
+      const double versus = g_updateSeconds / g_md5sumSeconds;
+      std::printf("hotstart-update / md5sum of the same bytes: %.2f s / %.2f s = %.2fx (goal: at most 1.25x) %s\n",
+                  g_updateSeconds, g_md5sumSeconds, versus, versus <= 1.25 ? "met" : "NOT MET");
+    }
     std::printf(
         "hotstart-update peak resident memory (wait4 ru_maxrss of the child): %.1f MiB (goal: at most 64 MiB) %s\n",
         peak, peak <= 64 ? "met" : "NOT MET");

@@ -1,5 +1,6 @@
 #include <hotstart/foundation/FileTool.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,17 @@ void SyncFolderOf(const std::string& path) {
   std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd) (void)::fsync(fd.Get());
+}
+
+// A new temporary file beside `filePath` with the permissions of the file it replaces;
+// its path in `temp`. Invalid (errno set) when it cannot be made.
+UniqueFd MakeTemp(const std::string& filePath, std::string& temp) {
+  temp = filePath + ".partXXXXXX";
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (!fd) return fd;
+  struct stat old {};
+  ::fchmod(fd.Get(), ::stat(filePath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  return fd;
 }
 
 std::string Describe(const char* what, const std::string& path, int err) {
@@ -71,11 +83,9 @@ Result<Bytes> FileTool::ReadFile(const std::string& filePath) {
 }
 
 Result<void> FileTool::ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes) {
-  std::string temp = filePath + ".partXXXXXX";
-  UniqueFd fd(::mkstemp(temp.data()));
+  std::string temp;
+  UniqueFd fd = MakeTemp(filePath, temp);
   if (!fd) return Failure("cannot write", filePath, errno);
-  struct stat old {};
-  ::fchmod(fd.Get(), ::stat(filePath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
   bool ok = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
   int err = errno;
   ok = fd.Close() && ok;
@@ -86,6 +96,37 @@ Result<void> FileTool::ReplaceFile(const std::string& filePath, std::span<const 
   if (ok) err = errno;
   ::unlink(temp.c_str());
   return Failure("cannot write", filePath, err);
+}
+
+Result<std::string> FileTool::CreateTempFile(const std::string& filePath) {
+  std::string temp;
+  if (!MakeTemp(filePath, temp)) return Result<std::string>::Failure(Describe("cannot write", filePath, errno));
+  return temp;
+}
+
+std::vector<Result<void>> FileTool::CommitFiles(const std::vector<PendingFile>& files) {
+  std::vector<Result<void>> results;
+  results.reserve(files.size());
+  // Every flush first: each waits only for what the disk has not taken yet.
+  for (const PendingFile& file : files) {
+    UniqueFd fd(::open(file.temp.c_str(), O_RDONLY | O_CLOEXEC));
+    const bool flushed = fd && ::fsync(fd.Get()) == 0;
+    results.push_back(flushed ? Result<void>() : Failure("cannot write", file.target, errno));
+  }
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (results[i] && ::rename(files[i].temp.c_str(), files[i].target.c_str()) != 0)
+      results[i] = Failure("cannot write", files[i].target, errno);
+    if (!results[i]) {
+      ::unlink(files[i].temp.c_str());
+      continue;
+    }
+    const auto slash = files[i].target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : files[i].target.substr(0, slash);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+  }
+  for (const std::string& folder : folders) SyncFolderOf(folder + "/");
+  return results;
 }
 
 Result<void> FileTool::SyncFileSystem(const std::string& path) {

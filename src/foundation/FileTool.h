@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <hotstart/platform/Bytes.h>
 #include <hotstart/platform/Result.h>
@@ -25,6 +26,19 @@ class FileTool {
   // over the target, so the target holds either its old or its new content, never a part;
   // on failure the temporary file is removed and the error names the file and the cause.
   [[nodiscard]] static Result<void> ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes);
+  // Replacement in two steps, for a file written elsewhere (streamed, copied by the kernel):
+  // CreateTempFile makes an empty temporary file beside `filePath`, with the permissions
+  // of the file it will replace, and gives its path. CommitFiles then makes each finished
+  // temporary file its target: all are flushed to disk first, then renamed over their
+  // targets, then each folder is flushed once, so no target ever holds a part. A file
+  // whose flush or rename fails is removed and keeps its target as it was; the results
+  // are in the order given.
+  [[nodiscard]] static Result<std::string> CreateTempFile(const std::string& filePath);
+  struct PendingFile {
+    std::string temp;
+    std::string target;
+  };
+  [[nodiscard]] static std::vector<Result<void>> CommitFiles(const std::vector<PendingFile>& files);
   // Writes every file of the file system that holds `path` (a file or folder) to the disk and
   // waits for it (syncfs): one call for many renamed files.
   [[nodiscard]] static Result<void> SyncFileSystem(const std::string& path);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/foundation/FileTool.h>
 #include <hotstart/foundation/Singleton.h>
 #include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/platform/Bytes.h>
@@ -51,12 +52,15 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   static constexpr double kDocumentTimeoutSeconds = 30;
   static constexpr double kProbeTimeoutSeconds = 10;
   static constexpr double kCopyTimeoutSeconds = 30;
+  // Copied bytes that take their names together, after one flush.
+  static constexpr std::int64_t kCopyBatchBytes = 64 * 1024 * 1024;
   static constexpr double kPatchConnectSeconds = 30;
   static constexpr double kPatchNoProgressSeconds = 30;
   // The limits in force, read when a request starts; tests shorten them.
   static inline double documentTimeoutSeconds = kDocumentTimeoutSeconds;  // CDN list, server document
   static inline double probeTimeoutSeconds = kProbeTimeoutSeconds;        // CDN host probes
   static inline double copyTimeoutSeconds = kCopyTimeoutSeconds;          // packed files
+  static inline std::int64_t copyBatchBytes = kCopyBatchBytes;
   static inline double patchConnectSeconds = kPatchConnectSeconds;
   static inline double patchNoProgressSeconds = kPatchNoProgressSeconds;
   static constexpr std::int64_t kMaxCdnListBytes = 64 * 1024;
@@ -179,8 +183,12 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // packed MD5 list and copy
   void ReadMD5();
   [[nodiscard]] Routine UnPackToPersistentDataPath(Action callBack);
-  // Writes one received packed file to the copy folder; false (logged) when it cannot.
+  // Whether the packed file received into its temporary file may replace the copy; false
+  // (logged) when it may not.
   [[nodiscard]] bool SaveCopy(const std::string& name, const HttpRequest& request);
+  // Gives the copied files of `pending` their names (FileTool::CommitFiles), logs those
+  // that fail, and empties the list.
+  void CommitCopies(std::vector<FileTool::PendingFile>& pending);
   // CDN
   void DelayCallBack(const std::string& url, bool last, float time);
   // version check

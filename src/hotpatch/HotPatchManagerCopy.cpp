@@ -94,27 +94,54 @@ float HotPatchManager::GetUnpackProgress() const { return m_AlreadyUnPackSize / 
 
 Routine HotPatchManager::UnPackToPersistentDataPath(Action callBack) {
   const std::vector<std::string> names = m_UnPackedList;
+  // Each file streams into a temporary file of its own (a plain packed file is copied by the
+  // kernel, no byte through memory); they take their names in batches, after one flush of
+  // the batch, so that the disk writes one file while the next is read.
+  std::vector<FileTool::PendingFile> pending;
+  std::int64_t pendingBytes = 0;
   for (const std::string& name : names) {
     std::shared_ptr<HttpRequest> request;
+    std::string temp;
     try {
       std::string source = ABStreamPath() + (name.find(".scene") != std::string::npos ? "AbScene/" : "") + name;
-      HttpOptions options;
-      options.timeoutSeconds = copyTimeoutSeconds;
-      request = Engine::Current()->Http().Get(source, options);
+      auto made = FileTool::CreateTempFile(m_UnPackPath + "/" + name);
+      if (made) {
+        temp = std::move(made).Value();
+        HttpOptions options;
+        options.timeoutSeconds = copyTimeoutSeconds;
+        options.saveTo = temp;
+        options.writeBehind = true;
+        request = Engine::Current()->Http().Get(source, options);
+      } else {
+        Log::Error("UnPack Error" + made.Error());
+      }
     } catch (const std::exception& e) {
       Log::Error("UnPack Error" + std::string(e.what()) + " fileName=" + name);
     }
     if (request) co_await request;
+    bool kept = false;
     if (request && request->IsDone()) {
       try {
-        (void)SaveCopy(name, *request);
+        kept = SaveCopy(name, *request);
       } catch (const std::exception& e) {
         Log::Error("UnPack Error" + std::string(e.what()) + " fileName=" + name);
       }
     }
+    if (kept) {
+      pending.push_back({temp, m_UnPackPath + "/" + name});
+      pendingBytes += request->DownloadedBytes();
+    } else if (!temp.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+    }
     if (auto it = m_PackedMd5.find(name); it != m_PackedMd5.end()) m_AlreadyUnPackSize += it->second->Size;
     if (request) request->Dispose();
+    if (pendingBytes >= copyBatchBytes) {
+      CommitCopies(pending);
+      pendingBytes = 0;
+    }
   }
+  CommitCopies(pending);
   if (callBack) callBack();
   StartUnPack = false;
 }
@@ -129,16 +156,18 @@ bool HotPatchManager::SaveCopy(const std::string& name, const HttpRequest& reque
               HotAddress::ForLog(request.Url()) + "; the earlier copy stays");
     return false;
   }
-  if (request.Bytes().empty()) {
+  if (request.DownloadedBytes() == 0) {
     Log::Info("UnPack Error is null fileName=" + name);
     return false;
   }
-  const auto written = FileTool::ReplaceFile(m_UnPackPath + "/" + name, AsBytes(request.Bytes()));
-  if (!written) {
-    Log::Error("UnPack Error" + written.Error());
-    return false;
-  }
   return true;
+}
+
+void HotPatchManager::CommitCopies(std::vector<FileTool::PendingFile>& pending) {
+  if (pending.empty()) return;
+  for (const auto& committed : FileTool::CommitFiles(pending))
+    if (!committed) Log::Error("UnPack Error" + committed.Error());
+  pending.clear();
 }
 
 }  // namespace hotstart

@@ -4,9 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include <hotstart/platform/UniqueFd.h>
 
 struct zip;
 struct zip_file;
@@ -30,6 +31,11 @@ class PackedFileReader {
   [[nodiscard]] std::int64_t Size() const { return size_; }
   // Up to `size` bytes into `buffer`: the count, 0 at the end, -1 on a read error (Error()).
   [[nodiscard]] std::int64_t Read(char* buffer, std::size_t size);
+  // The open plain file, read sequentially from where Read left off, for a copy that the
+  // kernel makes itself; -1 for an archive entry or before Open.
+  [[nodiscard]] int PlainDescriptor() const { return file_.Get(); }
+  // Reports a failed read of PlainDescriptor() as Read would.
+  void FailPlainRead(int err);
   [[nodiscard]] const std::string& Error() const { return error_; }
 
  private:
@@ -41,7 +47,7 @@ class PackedFileReader {
   bool inArchive_ = false;
   bool opened_ = false;
   bool openResult_ = false;
-  std::FILE* file_ = nullptr;
+  UniqueFd file_;
   zip* archive_ = nullptr;
   zip_file* entryFile_ = nullptr;
   std::int64_t size_ = -1;
