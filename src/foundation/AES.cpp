@@ -89,7 +89,7 @@ Result<Bytes> Run(std::span<const std::uint8_t> in, std::string_view phrase, boo
     OPENSSL_cleanse(out.data(), out.size());
     return Result<Bytes>::Failure(CipherError("the padding is invalid: wrong pass phrase or damaged data"));
   }
-  out.resize(static_cast<std::size_t>(n1 + n2));
+  out.resize(static_cast<std::size_t>(n1) + static_cast<std::size_t>(n2));
   return out;
 }
 

@@ -166,7 +166,7 @@ std::string HotPatchManager::HotUrl() {
 }
 
 std::string HotPatchManager::SetHotUrl(const std::string& url) {
-  const std::string address = text::Substitute(hotResUrl, url);
+  std::string address = text::Substitute(hotResUrl, url);
   VerInfo* info = VerInfo::Find();
   if (!info) {
     Log::Error("HotPatchManager: cannot make " + address + " the hot-resource address: no scene object \"VerInfo\"");

@@ -49,8 +49,9 @@ class Engine {
   SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
   // A deep copy of `original` (a template or a live object), named "<name>(Clone)", as the
   // last child of `parent` (or a root). References inside the tree point at the copy's own
-  // objects. Awake runs in hierarchy order once the whole copy exists. nullptr (logged) when
-  // a component type is not registered.
+  // objects. With `keepWorldPlacement` the copy takes the original's world position and
+  // rotation, otherwise its local ones. Awake runs in hierarchy order once the whole copy
+  // exists. nullptr (logged) when a component type is not registered.
   SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr, bool keepWorldPlacement = false);
   // Destroys a scene object (with its subtree) or a component at the end of the current
   // frame (of the next one when called between frames). Until then it stays alive and
@@ -145,7 +146,6 @@ class Engine {
   void Register(Component& component);
   // Runs one step of a component; an error escaping it is logged and goes no further.
   void Call(Component& component, const char* step, const std::function<void()>& body);
-  void ApplyDestroy(Object& object);
   void DestroyComponentNow(Component& component);
   void DestroyObjectNow(SceneObject& object);
   void AddRoot(std::shared_ptr<SceneObject> root);

@@ -123,7 +123,7 @@ void HttpRequest::StartWriteBack() {
   writtenBack_ = received_;
 }
 
-void HttpRequest::Fail(std::string error) {
+void HttpRequest::Fail(const std::string& error) {
   if (connectionError_) return;  // the first cause is the one worth telling
   connectionError_ = true;
   responseCode_ = 0;

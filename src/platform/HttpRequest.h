@@ -106,7 +106,7 @@ class HttpRequest final : public AsyncOperation {
   [[nodiscard]] bool TakeBody(const char* data, std::size_t size);
   // With writeBehind: starts the disk write of what was saved since the last start.
   void StartWriteBack();
-  void Fail(std::string error);
+  void Fail(const std::string& error);
   // An answer that counts as success: a file that was read or a 2xx status.
   [[nodiscard]] bool AnsweredWell() const;
   // Ends the transfer: closes the save file, keeping it only when the request was answered,

@@ -15,7 +15,7 @@ template <typename T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
-  static Result Failure(std::string error) {
+  static Result Failure(std::string error) {     // NOLINT(performance-unnecessary-value-param): moved
     Result r;
     r.error_ = std::move(error);
     return r;
@@ -52,12 +52,6 @@ class [[nodiscard]] Result<void> {
     r.error_ = std::move(error);
     return r;
   }
-  // A failure keeps its text; carries another result's error over.
-  template <typename U>
-  static Result FailureOf(const Result<U>& other) {
-    return Failure(other.Error());
-  }
-
   [[nodiscard]] bool Ok() const { return !failed_; }
   explicit operator bool() const { return Ok(); }
   [[nodiscard]] const std::string& Error() const { return error_; }
