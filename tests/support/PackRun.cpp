@@ -10,11 +10,17 @@
 namespace hotstart::test {
 namespace {
 
-PackRun Run(const std::string& program, const std::string& arguments, const std::string& shellPrefix, int seconds) {
+PackRun RunProgram(const std::string& program, const std::string& arguments, const std::string& shellPrefix,
+                   int seconds) {
+  return RunShell(shellPrefix + "timeout " + std::to_string(seconds) + " '" + program + "' " + arguments);
+}
+
+}  // namespace
+
+PackRun RunShell(const std::string& line) {
   TempDir errDir;
   const std::string errPath = (errDir.Path() / "stderr").string();
-  const std::string command =
-      shellPrefix + "timeout " + std::to_string(seconds) + " '" + program + "' " + arguments + " 2>'" + errPath + "'";
+  const std::string command = "{ " + line + "\n} 2>'" + errPath + "'";
   PackRun r;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -26,12 +32,10 @@ PackRun Run(const std::string& program, const std::string& arguments, const std:
   return r;
 }
 
-}  // namespace
-
-PackRun RunPack(const std::string& arguments) { return Run(HOTSTART_PACK, arguments, {}, 30); }
+PackRun RunPack(const std::string& arguments) { return RunProgram(HOTSTART_PACK, arguments, {}, 30); }
 
 PackRun RunUpdate(const std::string& arguments, const std::string& shellPrefix, int seconds) {
-  return Run(HOTSTART_UPDATE, arguments, shellPrefix, seconds);
+  return RunProgram(HOTSTART_UPDATE, arguments, shellPrefix, seconds);
 }
 
 }  // namespace hotstart::test

@@ -19,4 +19,7 @@ struct PackRun {
 // && ", a "ulimit -f N;").
 [[nodiscard]] PackRun RunUpdate(const std::string& arguments, const std::string& shellPrefix = {}, int seconds = 60);
 
+// Any shell command line; the caller bounds its time (with timeout(1), say).
+[[nodiscard]] PackRun RunShell(const std::string& command);
+
 }  // namespace hotstart::test
