@@ -29,7 +29,7 @@ void Window::OnClose() {
   m_AllToggle.clear();
 }
 
-void Window::AddButtonClickListener(Handle<Button> btn, std::function<void()> action) {
+void Window::AddButtonClickListener(const Handle<Button>& btn, std::function<void()> action) {
   Button* button = btn.Get();
   if (!button) return;
   Track(m_AllButton, button);
@@ -40,7 +40,7 @@ void Window::AddButtonClickListener(Handle<Button> btn, std::function<void()> ac
   });
 }
 
-void Window::AddToggleClickListener(Handle<Toggle> toggle, std::function<void(bool)> action) {
+void Window::AddToggleClickListener(const Handle<Toggle>& toggle, std::function<void(bool)> action) {
   Toggle* widget = toggle.Get();
   if (!widget) return;
   Track(m_AllToggle, widget);
@@ -61,7 +61,7 @@ void Window::RemoveAllToggleListener() {
     if (Toggle* t = toggle.Get()) t->onValueChanged.RemoveAllListeners();
 }
 
-bool Window::ChangeImageSprite(const std::string& path, Handle<Image> image, bool setNativeSize) {
+bool Window::ChangeImageSprite(const std::string& path, const Handle<Image>& image, bool setNativeSize) {
   if (!image) return false;
   const Handle<Sprite> sprite = ResourceManager::Instance().LoadResource<Sprite>(path);
   Image* target = image.Get();
@@ -72,7 +72,7 @@ bool Window::ChangeImageSprite(const std::string& path, Handle<Image> image, boo
   return true;
 }
 
-void Window::ChangImageSpriteAsync(const std::string& path, Handle<Image> image, bool setNativeSize) {
+void Window::ChangImageSpriteAsync(const std::string& path, const Handle<Image>& image, bool setNativeSize) {
   if (!image) return;
   OnAsyncObjFinish finish = [self = weak_from_this()](const std::string& loaded, Object* obj, const std::any& param1,
                                                       const std::any& param2, const std::any& param3) {
