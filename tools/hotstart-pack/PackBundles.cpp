@@ -7,12 +7,15 @@
 #include <set>
 
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
 
 #include <hotstart/foundation/AES.h>
+#include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/platform/AssetBundle.h>
 #include <hotstart/platform/AssetBundleWriter.h>
+#include <hotstart/platform/Ed25519.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include "PackCommand.h"
 #include "PackRecording.h"
@@ -22,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kBundleUsage = "bundle [--encrypt] <output> <file>...";
+constexpr const char* kBundleUsage = "bundle [--encrypt] [--sign <private key file>] <output> <file>...";
 constexpr std::string_view kConfigName = "assetbundleconfig";
 
 int Misuse(const char* usage) {
@@ -48,9 +51,10 @@ std::optional<std::array<std::uint32_t, 2>> PngSize(const Bytes& png) {
   return std::array<std::uint32_t, 2>{be(16), be(20)};
 }
 
-// Adds one file, typed by its extension, counting the templates whose recording it made;
-// false (reported) when it cannot.
-bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded) {
+// Adds one file, typed by its extension, counting the templates whose recording it made, and
+// with `signer` the signature of a text or bytes asset beside it; false (reported) when it
+// cannot.
+bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded, const Ed25519PrivateKey* signer) {
   auto content = FileTool::ReadFile(file);
   if (!content) {
     Fail("cannot read '" + file + "': " + content.Error());
@@ -81,19 +85,58 @@ bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded) 
     }
     return writer.AddSprite(name, (*size)[0], (*size)[1]);
   }
-  if (IsTextExtension(ext)) return writer.AddText(name, content.Value());
-  return writer.AddBytes(name, content.Value());
+  const bool added =
+      IsTextExtension(ext) ? writer.AddText(name, content.Value()) : writer.AddBytes(name, content.Value());
+  if (!added || !signer) return added;
+  const std::string signature = AssetSignature::Sign(*signer, content.Value());
+  if (signature.empty()) {
+    Fail("cannot sign '" + file + "'");
+    return false;
+  }
+  return writer.AddText(AssetSignature::NameFor(name), std::string_view(signature));
+}
+
+// The signing key in `file`; the key's text is cleared from memory once read.
+std::optional<Ed25519PrivateKey> ReadSigningKey(const std::string& file) {
+  auto content = FileTool::ReadFile(file);
+  if (!content) {
+    Fail("cannot read the signing key: " + content.Error());
+    return std::nullopt;
+  }
+  std::string pem(content->begin(), content->end());
+  OPENSSL_cleanse(content->data(), content->size());
+  auto key = Ed25519PrivateKey::FromPem(pem);
+  SecureClear(pem);
+  if (!key) {
+    Fail("'" + file + "': " + key.Error());
+    return std::nullopt;
+  }
+  return std::move(key.Value());
 }
 
 int WriteBundle(const std::vector<std::string>& args) {
   std::vector<std::string> rest = args;
-  const bool encrypt = !rest.empty() && rest.front() == "--encrypt";
-  if (encrypt) rest.erase(rest.begin());
+  bool encrypt = false;
+  std::optional<std::string> keyFile;
+  while (!rest.empty() && rest.front().starts_with("--")) {
+    if (rest.front() == "--encrypt") {
+      encrypt = true;
+      rest.erase(rest.begin());
+    } else if (rest.front() == "--sign" && rest.size() >= 2) {
+      keyFile = rest[1];
+      rest.erase(rest.begin(), rest.begin() + 2);
+    } else {
+      return Misuse(kBundleUsage);
+    }
+  }
   if (rest.size() < 2) return Misuse(kBundleUsage);
+  std::optional<Ed25519PrivateKey> signer;
+  if (keyFile && !(signer = ReadSigningKey(*keyFile))) return Fail("no bundle written to '" + rest[0] + "'");
   AssetBundleWriter writer;
   int recorded = 0;
   for (std::size_t i = 1; i < rest.size(); ++i)
-    if (!AddFile(writer, rest[i], recorded)) return Fail("no bundle written to '" + rest[0] + "'");
+    if (!AddFile(writer, rest[i], recorded, signer ? &*signer : nullptr))
+      return Fail("no bundle written to '" + rest[0] + "'");
   Bytes bytes = writer.Finish();
   if (encrypt) {
     auto cipher = AES::AESEncrypt(bytes, CryptoSettings::BundlePassPhrase());
@@ -104,6 +147,7 @@ int WriteBundle(const std::vector<std::string>& args) {
   if (auto saved = FileTool::ReplaceFile(rest[0], bytes); !saved)
     return Fail("cannot write '" + rest[0] + "': " + saved.Error());
   std::string notes = recorded > 0 ? ", " + std::to_string(recorded) + " templates recorded" : "";
+  if (signer) notes += ", signed";
   if (encrypt) notes += ", encrypted";
   std::printf("%s: %zu assets%s\n", rest[0].c_str(), writer.Count(), notes.c_str());
   return 0;
@@ -168,9 +212,10 @@ int Inspect(const std::vector<std::string>& args) {
 }
 
 constexpr PackCommand kCommands[] = {
-    {"bundle", "[--encrypt] <output> <file>...",
+    {"bundle", "[--encrypt] [--sign <private key file>] <output> <file>...",
      "write a bundle of the files (.prefab: template JSON, recorded when it carries a recorded-state component, "
-     ".png: sprite, .txt/.bytes/.json/...: text, others: bytes); --encrypt wraps it in the container",
+     ".png: sprite, .txt/.bytes/.json/...: text, others: bytes); --encrypt wraps it in the container; --sign "
+     "stores beside each text and bytes asset <name> its signature as the text asset <name>.sig",
      &WriteBundle},
     // Also what `inspect` does with a file that is no document or graph of its own kinds.
     {"inspect-bundle", "<bundle>...",

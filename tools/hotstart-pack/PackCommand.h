@@ -21,6 +21,7 @@ std::span<const PackCommand> FormatCommands();    // keys, digests, containers, 
 std::span<const PackCommand> HotPatchCommands();  // version text, CDN list
 std::span<const PackCommand> BundleCommands();    // asset bundles and the bundle configuration they carry
 std::span<const PackCommand> SampleCommands();    // server document of a folder of patch files
+std::span<const PackCommand> CodeCommands();      // signing keys and metadata images
 
 // Prints "hotstart-pack: <text>" to standard error; returns 1 for use as an exit code.
 int Fail(const std::string& text);
