@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -21,13 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kBundleUsage = "bundle [--encrypt] <output> <file>...";
 constexpr std::string_view kConfigName = "assetbundleconfig";
-
-int Misuse(const char* usage) {
-  std::fprintf(stderr, "usage: hotstart-pack %s\n", usage);
-  return 2;
-}
 
 bool IsTextExtension(const std::string& ext) {
   static const std::set<std::string> kText = {".txt", ".bytes", ".json", ".xml", ".csv",
@@ -77,43 +72,40 @@ bool AddFile(AssetBundleWriter& writer, const std::string& file) {
   return writer.AddBytes(name, content.Value());
 }
 
-int WriteBundle(const std::vector<std::string>& args) {
-  std::vector<std::string> rest = args;
-  const bool encrypt = !rest.empty() && rest.front() == "--encrypt";
-  if (encrypt) rest.erase(rest.begin());
-  if (rest.size() < 2) return Misuse(kBundleUsage);
+int WriteBundle(const std::string& output, const std::vector<std::string>& files, bool encrypt) {
   AssetBundleWriter writer;
-  for (std::size_t i = 1; i < rest.size(); ++i)
-    if (!AddFile(writer, rest[i])) return Fail("no bundle written to '" + rest[0] + "'");
+  for (const auto& file : files)
+    if (!AddFile(writer, file)) return Fail("no bundle written to '" + output + "'");
   Bytes bytes = writer.Finish();
   if (encrypt) {
     std::string phrase = CryptoSettings::BundlePassPhrase();
     auto cipher = AES::AESEncrypt(bytes, phrase);
     SecureClear(phrase);
-    if (!cipher) return Fail("cannot encrypt '" + rest[0] + "': " + cipher.Error());
+    if (!cipher) return Fail("cannot encrypt '" + output + "': " + cipher.Error());
     bytes.assign(AES::kTag.begin(), AES::kTag.end());
     bytes.insert(bytes.end(), cipher->begin(), cipher->end());
   }
-  if (std::string error = FileTool::ReplaceFile(rest[0], bytes); !error.empty())
-    return Fail("cannot write '" + rest[0] + "': " + error);
-  std::printf("%s: %zu assets%s\n", rest[0].c_str(), writer.Count(), encrypt ? ", encrypted" : "");
+  if (std::string error = FileTool::ReplaceFile(output, bytes); !error.empty())
+    return Fail("cannot write '" + output + "': " + error);
+  std::printf("%s: %zu assets%s\n", output.c_str(), writer.Count(), encrypt ? ", encrypted" : "");
   return 0;
 }
 
-// The bundle in `file`, decrypted first when it is a container.
-Result<std::shared_ptr<AssetBundle>> ReadBundle(const std::string& file) {
-  using R = Result<std::shared_ptr<AssetBundle>>;
-  auto content = FileTool::ReadFile(file);
-  if (!content) return R::Failure(content.Error());
-  Bytes plain = std::move(content.Value());
-  if (AES::IsContainer(plain)) {
-    std::string phrase = CryptoSettings::BundlePassPhrase();
-    auto decrypted = AES::AESDecrypt(std::span(plain).subspan(AES::kTag.size()), phrase);
-    SecureClear(phrase);
-    if (!decrypted) return R::Failure("cannot decrypt: " + decrypted.Error());
-    plain = std::move(decrypted.Value());
-  }
-  return AssetBundle::TryLoadFromMemory(plain, fs::path(file).filename().string());
+// The plain bytes of `bytes`: decrypted when they are a container.
+Result<Bytes> Plain(Bytes bytes) {
+  if (!AES::IsContainer(bytes)) return bytes;
+  std::string phrase = CryptoSettings::BundlePassPhrase();
+  auto decrypted = AES::AESDecrypt(std::span(bytes).subspan(AES::kTag.size()), phrase);
+  SecureClear(phrase);
+  if (!decrypted) return Result<Bytes>::Failure("cannot decrypt: " + decrypted.Error());
+  return std::move(decrypted.Value());
+}
+
+// The bundle in `bytes` read from `file`, decrypted first when it is a container.
+Result<std::shared_ptr<AssetBundle>> ReadBundle(const std::string& file, Bytes bytes) {
+  auto plain = Plain(std::move(bytes));
+  if (!plain) return Result<std::shared_ptr<AssetBundle>>::Failure(plain.Error());
+  return AssetBundle::TryLoadFromMemory(plain.Value(), fs::path(file).filename().string());
 }
 
 void PrintConfig(const TextAsset& text) {
@@ -130,37 +122,96 @@ void PrintConfig(const TextAsset& text) {
   }
 }
 
-int Inspect(const std::vector<std::string>& args) {
-  if (args.empty()) return Misuse("inspect-bundle <bundle>...");
+// {"File", "Assets": [{"Name", "Type", "Bytes"}...], "Configuration"}; the configuration only
+// when the bundle carries one, with "Error" in its place when it does not read.
+OutJson BundleJson(const std::string& file, AssetBundle& bundle) {
+  OutJson assets = OutJson::array();
+  for (const auto& e : bundle.Entries())
+    assets.push_back({{"Name", e.name}, {"Type", AssetBundleFormat::TypeName(e.type)}, {"Bytes", e.length}});
+  OutJson out{{"File", file}, {"Assets", std::move(assets)}};
+  if (auto text = bundle.LoadAsset<TextAsset>(kConfigName)) {
+    auto config = ReadAssetBundleConfig(text->GetBytes());
+    out["Configuration"] = config ? ConfigJson(config.Value()) : OutJson{{"Error", config.Error()}};
+  }
+  return out;
+}
+
+}  // namespace
+
+int ListBundles(const std::vector<std::string>& files, bool json, std::optional<Bytes> first) {
   int rc = 0;
-  for (const auto& file : args) {
-    auto bundle = ReadBundle(file);
+  OutJson listings = OutJson::array();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& file = files[i];
+    auto content = i == 0 && first ? Result<Bytes>(std::move(*first)) : ReadInput(file);
+    if (!content) {
+      rc = Fail("cannot read bundle '" + file + "': " + content.Error());
+      continue;
+    }
+    auto bundle = ReadBundle(file, std::move(content).Value());
     if (!bundle) {
       rc = Fail("cannot read bundle '" + file + "': " + bundle.Error());
       continue;
     }
-    std::printf("%s: %zu assets\n", file.c_str(), bundle.Value()->Entries().size());
-    for (const auto& e : bundle.Value()->Entries())
-      std::printf("  %s\t%s\t%u bytes\n", e.name.c_str(), std::string(AssetBundleFormat::TypeName(e.type)).c_str(),
-                  e.length);
-    if (auto text = bundle.Value()->LoadAsset<TextAsset>(kConfigName)) PrintConfig(*text);
+    if (json) {
+      listings.push_back(BundleJson(file, *bundle.Value()));
+    } else {
+      std::printf("%s: %zu assets\n", file.c_str(), bundle.Value()->Entries().size());
+      for (const auto& e : bundle.Value()->Entries())
+        std::printf("  %s\t%s\t%u bytes\n", e.name.c_str(), std::string(AssetBundleFormat::TypeName(e.type)).c_str(),
+                    e.length);
+      if (auto text = bundle.Value()->LoadAsset<TextAsset>(kConfigName)) PrintConfig(*text);
+    }
     bundle.Value()->Unload(true);
+  }
+  if (json && !listings.empty()) {
+    const OutJson& out = files.size() == 1 ? listings[0] : listings;
+    std::printf("%s\n", out.dump(2, ' ', false, OutJson::error_handler_t::replace).c_str());
   }
   return rc;
 }
 
-constexpr PackCommand kCommands[] = {
-    {"bundle", "[--encrypt] <output> <file>...",
-     "write a bundle of the files (.prefab: template JSON, .png: sprite, .txt/.bytes/.json/...: text, others: "
-     "bytes); --encrypt wraps it in the container",
-     &WriteBundle},
-    // Also what `inspect` does with a file that is no document or graph of its own kinds.
-    {"inspect-bundle", "<bundle>...",
-     "list a bundle's assets (decrypting a container) and the configuration it carries", &Inspect},
-};
+Result<Bytes> ConfigGraph(const Bytes& bytes) {
+  auto plain = Plain(bytes);
+  if (!plain) return plain;
+  auto bundle = AssetBundle::TryLoadFromMemory(plain.Value(), std::string(kConfigName));
+  if (!bundle) return plain;  // the graph itself, or what the graph reader refuses
+  auto text = bundle.Value()->LoadAsset<TextAsset>(kConfigName);
+  Result<Bytes> graph = text ? Result<Bytes>(text->GetBytes())
+                             : Result<Bytes>::Failure("a bundle without the text asset '" + std::string(kConfigName) +
+                                                      "', so not a bundle configuration");
+  bundle.Value()->Unload(true);
+  return graph;
+}
 
-}  // namespace
+void AddBundleCommands(Commands& commands) {
+  struct BundleArgs {
+    bool encrypt = false;
+    std::string output;
+    std::vector<std::string> files;
+  };
+  auto bundle = std::make_shared<BundleArgs>();
+  auto& write =
+      commands.Add("bundle",
+                   "write a bundle of the files (.prefab: template JSON, .png: sprite, .txt/.bytes/.json/...: "
+                   "text, others: bytes)",
+                   [bundle] { return WriteBundle(bundle->output, bundle->files, bundle->encrypt); });
+  write.add_flag("--encrypt", bundle->encrypt, "wrap the bundle in the encrypted container");
+  write.add_option("output", bundle->output, "bundle file to write")->required();
+  write.add_option("file", bundle->files, "files to pack")->required();
 
-std::span<const PackCommand> BundleCommands() { return kCommands; }
+  // Also what `inspect` does with a file that is no document or graph of its own kinds.
+  struct ListArgs {
+    bool json = false;
+    std::vector<std::string> files;
+  };
+  auto list = std::make_shared<ListArgs>();
+  auto& inspect = commands.Add("inspect-bundle",
+                               "list a bundle's assets (decrypting a container) and the "
+                               "configuration it carries",
+                               [list] { return ListBundles(list->files, list->json); });
+  inspect.add_flag("--json", list->json, "print the listing as JSON");
+  inspect.add_option("bundle", list->files, "bundle files; - for standard input")->required();
+}
 
 }  // namespace hotstart::pack
