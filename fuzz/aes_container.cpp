@@ -33,7 +33,7 @@ const std::string& ContainerPath() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span<const std::uint8_t> bytes(data, size);
   const auto& path = ContainerPath();
-  if (!hotstart::FileTool::ReplaceFile(path, bytes).empty()) std::abort();
+  if (!hotstart::FileTool::ReplaceFile(path, bytes)) std::abort();
   (void)hotstart::AES::AESFileByteDecrypt(path, "Pirla");
   (void)hotstart::AES::AESDecrypt(bytes, "Pirla");
   (void)hotstart::AES::AESDecrypt(std::string_view(reinterpret_cast<const char*>(data), size), "Pirla");

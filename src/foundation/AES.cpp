@@ -34,12 +34,8 @@ void Sha1(const std::uint8_t* data, std::size_t size, std::uint8_t* out) { SHA1(
 // PBKDF1 with SHA-1 and 100 iterations gives bytes 0-19; bytes 20-31 continue the way
 // the shipped containers were made: SHA-1 of the digit "1" followed by the 99th hash.
 std::string Derive(std::string_view phrase, KeyMaterial& km) {
-  std::string saltText = CryptoSettings::Salt();
-  std::string ivText = CryptoSettings::Vector();
-  auto salt = Base64::Decode(saltText);
-  auto iv = Base64::Decode(ivText);
-  SecureClear(saltText);
-  SecureClear(ivText);
+  auto salt = Base64::Decode(CryptoSettings::Salt());
+  auto iv = Base64::Decode(CryptoSettings::Vector());
   if (!salt || !iv || iv->size() != km.iv.size())
     return "the AES vector or salt setting is not valid Base64 of 16 bytes";
   std::copy(iv->begin(), iv->end(), km.iv.begin());
@@ -93,7 +89,7 @@ Result<Bytes> Run(std::span<const std::uint8_t> in, std::string_view phrase, boo
     OPENSSL_cleanse(out.data(), out.size());
     return Result<Bytes>::Failure(CipherError("the padding is invalid: wrong pass phrase or damaged data"));
   }
-  out.resize(static_cast<std::size_t>(n1 + n2));
+  out.resize(static_cast<std::size_t>(n1) + static_cast<std::size_t>(n2));
   return out;
 }
 
@@ -154,8 +150,8 @@ bool AES::AESFileEncrypt(const std::string& path, std::string_view EncrptyKey) {
   }
   Bytes container(kTag.begin(), kTag.end());
   container.insert(container.end(), cipher->begin(), cipher->end());
-  if (auto error = FileTool::ReplaceFile(path, container); !error.empty()) {
-    Log::Error(error);
+  if (auto saved = FileTool::ReplaceFile(path, container); !saved) {
+    Log::Error(saved.Error());
     return false;
   }
   return true;
@@ -174,10 +170,10 @@ bool AES::AESFileDecrypt(const std::string& path, std::string_view EncrptyKey) {
     Log::Error(plain.Error());
     return false;
   }
-  auto error = FileTool::ReplaceFile(path, plain.Value());
+  const auto saved = FileTool::ReplaceFile(path, plain.Value());
   OPENSSL_cleanse(plain->data(), plain->size());
-  if (!error.empty()) {
-    Log::Error(error);
+  if (!saved) {
+    Log::Error(saved.Error());
     return false;
   }
   return true;

@@ -27,9 +27,9 @@ std::string BinarySerializeOpt::DocumentText(const pugi::xml_document& doc) {
 }
 
 bool BinarySerializeOpt::SaveXml(const std::string& path, const std::string& text, std::string_view typeName) {
-  auto error = FileTool::ReplaceFile(path, ToBytes(text));
-  if (error.empty()) return true;
-  Log::Error("此类无法转换成xml " + std::string(typeName) + "," + error);
+  const auto saved = FileTool::ReplaceFile(path, ToBytes(text));
+  if (saved) return true;
+  Log::Error("此类无法转换成xml " + std::string(typeName) + "," + saved.Error());
   return false;
 }
 
@@ -48,8 +48,8 @@ std::string BinarySerializeOpt::ParseXml(std::string_view text, pugi::xml_docume
 }
 
 bool BinarySerializeOpt::SaveBinary(const std::string& path, const Bytes& bytes, std::string_view typeName) {
-  auto error = FileTool::ReplaceFile(path, bytes);
-  return error.empty() || LogBinaryFailure(typeName, error);
+  const auto saved = FileTool::ReplaceFile(path, bytes);
+  return saved || LogBinaryFailure(typeName, saved.Error());
 }
 
 bool BinarySerializeOpt::LogBinaryFailure(std::string_view typeName, const std::string& error) {
@@ -60,9 +60,9 @@ bool BinarySerializeOpt::LogBinaryFailure(std::string_view typeName, const std::
 bool BinarySerializeOpt::ProtoSerialize(const std::string& path, const google::protobuf::MessageLite& obj) {
   auto bytes = ProtoSerialize(obj);
   if (!bytes) return false;
-  auto error = FileTool::ReplaceFile(path, *bytes);
-  if (error.empty()) return true;
-  Log::Error(error);
+  const auto saved = FileTool::ReplaceFile(path, *bytes);
+  if (saved) return true;
+  Log::Error(saved.Error());
   return false;
 }
 

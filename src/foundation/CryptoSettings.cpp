@@ -33,9 +33,9 @@ void SecureClear(std::string& secret) {
   secret.clear();
 }
 
-std::string CryptoSettings::BundlePassPhrase() { return Current().phrase; }
-std::string CryptoSettings::Vector() { return Current().vector; }
-std::string CryptoSettings::Salt() { return Current().salt; }
+Secret CryptoSettings::BundlePassPhrase() { return Secret(Current().phrase); }
+Secret CryptoSettings::Vector() { return Secret(Current().vector); }
+Secret CryptoSettings::Salt() { return Secret(Current().salt); }
 
 void CryptoSettings::SetBundlePassPhrase(std::string_view phrase) {
   Replace(Current().phrase, phrase, kDefaultPassPhrase);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <hotstart/platform/Log.h>
+#include <hotstart/platform/UniqueFd.h>
 
 namespace hotstart {
 namespace {
@@ -29,70 +30,67 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 void SyncFolderOf(const std::string& path) {
   auto slash = path.find_last_of('/');
   std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) (void)::fsync(fd.Get());
 }
 
 std::string Describe(const char* what, const std::string& path, int err) {
   return std::string(what) + " '" + path + "': " + std::strerror(err);
 }
 
+Result<void> Failure(const char* what, const std::string& path, int err) {
+  return Result<void>::Failure(Describe(what, path, err));
+}
+
 }  // namespace
 
 bool FileTool::CreateFile(const std::string& filePath, std::span<const std::uint8_t> bytes) {
-  auto error = ReplaceFile(filePath, bytes);
-  if (error.empty()) return true;
-  Log::Error(error);
+  auto replaced = ReplaceFile(filePath, bytes);
+  if (replaced) return true;
+  Log::Error(replaced.Error());
   return false;
 }
 
 Result<Bytes> FileTool::ReadFile(const std::string& filePath) {
-  int fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Result<Bytes>::Failure(Describe("cannot open", filePath, errno));
+  UniqueFd fd(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return Result<Bytes>::Failure(Describe("cannot open", filePath, errno));
   Bytes content;
   std::uint8_t block[1 << 16];
   for (;;) {
-    ssize_t n = ::read(fd, block, sizeof block);
+    ssize_t n = ::read(fd.Get(), block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return Result<Bytes>::Failure(Describe("cannot read", filePath, err));
-    }
+    if (n < 0) return Result<Bytes>::Failure(Describe("cannot read", filePath, errno));
     if (n == 0) break;
     content.insert(content.end(), block, block + n);
   }
-  ::close(fd);
   return content;
 }
 
-std::string FileTool::ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes) {
+Result<void> FileTool::ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes) {
   std::string temp = filePath + ".partXXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Describe("cannot write", filePath, errno);
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (!fd) return Failure("cannot write", filePath, errno);
   struct stat old {};
-  ::fchmod(fd, ::stat(filePath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ::fchmod(fd.Get(), ::stat(filePath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  bool ok = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
   int err = errno;
-  ok = (::close(fd) == 0) && ok;
+  ok = fd.Close() && ok;
   if (ok && ::rename(temp.c_str(), filePath.c_str()) == 0) {
     SyncFolderOf(filePath);
     return {};
   }
   if (ok) err = errno;
   ::unlink(temp.c_str());
-  return Describe("cannot write", filePath, err);
+  return Failure("cannot write", filePath, err);
 }
 
-std::string FileTool::SyncFileSystem(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Describe("cannot open", path, errno);
-  const bool synced = ::syncfs(fd) == 0;
+Result<void> FileTool::SyncFileSystem(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return Failure("cannot open", path, errno);
+  const bool synced = ::syncfs(fd.Get()) == 0;
   const int err = errno;
-  ::close(fd);
-  return synced ? std::string() : Describe("cannot sync the file system of", path, err);
+  if (!synced) return Failure("cannot sync the file system of", path, err);
+  return {};
 }
 
 }  // namespace hotstart

@@ -23,12 +23,11 @@ class FileTool {
   [[nodiscard]] static Result<Bytes> ReadFile(const std::string& filePath);
   // Writes `bytes` to a temporary file beside `filePath`, flushes it to disk and renames it
   // over the target, so the target holds either its old or its new content, never a part;
-  // on failure the temporary file is removed. Returns the error text, empty on success.
-  [[nodiscard]] static std::string ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes);
+  // on failure the temporary file is removed and the error names the file and the cause.
+  [[nodiscard]] static Result<void> ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes);
   // Writes every file of the file system that holds `path` (a file or folder) to the disk and
-  // waits for it (syncfs): one call for many renamed files. Returns the error text, empty on
-  // success.
-  [[nodiscard]] static std::string SyncFileSystem(const std::string& path);
+  // waits for it (syncfs): one call for many renamed files.
+  [[nodiscard]] static Result<void> SyncFileSystem(const std::string& path);
 };
 
 }  // namespace hotstart

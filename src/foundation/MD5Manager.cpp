@@ -11,18 +11,12 @@
 
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/Md5.h>
+#include <hotstart/platform/UniqueFd.h>
 
 namespace hotstart {
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 20;
-
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 }  // namespace
 
@@ -33,20 +27,20 @@ std::optional<std::string> MD5Manager::BuildFileMd5(const std::string& filename)
     Log::Error("cannot build the MD5 of '" + filename + "': " + what + ": " + std::strerror(err));
     return std::nullopt;
   };
-  FdCloser file{::open(filename.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return fail("cannot open", errno);
-  (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  UniqueFd file(::open(filename.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return fail("cannot open", errno);
+  (void)::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   Md5 md5;
   if (!md5.Ok()) return fail("no MD5 digest", ENOMEM);
   // A small file needs no 1 MiB block: zeroing one per file is most of the cost of small files.
   struct stat info {};
   const std::size_t blockSize =
-      ::fstat(file.fd, &info) == 0 && info.st_size >= 0
+      ::fstat(file.Get(), &info) == 0 && info.st_size >= 0
           ? std::clamp<std::size_t>(static_cast<std::size_t>(info.st_size) + 1, 4096, kBlockSize)
           : kBlockSize;
   std::vector<std::uint8_t> block(blockSize);
   for (;;) {
-    ssize_t n = ::read(file.fd, block.data(), block.size());
+    ssize_t n = ::read(file.Get(), block.data(), block.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail("read error", errno);

@@ -3,13 +3,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include <hotstart/platform/Text.h>
+
 namespace hotstart {
 
 bool IsPlainSegment(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char c : name) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+    if (text::IsControl(c) || c == '/' || c == '\\' || c == ':') return false;
   }
   return true;
 }

@@ -60,9 +60,9 @@ class XmlDescription {
   template <typename T>
   [[nodiscard]] static Result<T> Read(const pugi::xml_node& node) {
     T obj{};
-    std::string error;
-    std::apply([&](const auto&... field) { (ReadField(node, obj, field, error) && ...); }, XmlFields<T>::kFields);
-    if (!error.empty()) return Result<T>::Failure(std::move(error));
+    Result<void> read;
+    std::apply([&](const auto&... field) { ((read = ReadField(node, obj, field)) && ...); }, XmlFields<T>::kFields);
+    if (!read) return Result<T>::Failure(read.Error());
     return obj;
   }
 
@@ -86,30 +86,27 @@ class XmlDescription {
   }
 
   template <typename T, typename C, typename V>
-  static bool ReadField(const pugi::xml_node& node, T& obj, const XmlAttribute<C, V>& field, std::string& error) {
-    if (XmlValues::ReadAttribute(node, field.name, obj.*field.member)) return true;
-    error = std::string(field.name) + " '" + node.attribute(field.name).value() + "' is not a number";
-    return false;
+  static Result<void> ReadField(const pugi::xml_node& node, T& obj, const XmlAttribute<C, V>& field) {
+    if (XmlValues::ReadAttribute(node, field.name, obj.*field.member)) return {};
+    return Result<void>::Failure(std::string(field.name) + " '" + node.attribute(field.name).value() +
+                                 "' is not a number");
   }
   template <typename T, typename C, typename L>
-  static bool ReadField(const pugi::xml_node& node, T& obj, const XmlElements<C, L>& field, std::string& error) {
+  static Result<void> ReadField(const pugi::xml_node& node, T& obj, const XmlElements<C, L>& field) {
     using Item = typename L::value_type;
     L& list = obj.*field.member;
     if (!node.child(field.name)) {
       if constexpr (std::is_same_v<L, NullableList<Item>>) list = L::Null();
-      return true;
+      return {};
     }
     std::size_t index = 0;
     for (auto child : node.children(field.name)) {
       ++index;
       auto item = Read<Item>(child);
-      if (!item) {
-        error = Where(child, index) + ": " + item.Error();
-        return false;
-      }
+      if (!item) return Result<void>::Failure(Where(child, index) + ": " + item.Error());
       list.push_back(std::move(item).Value());
     }
-    return true;
+    return {};
   }
 
   // "Files 2 (Name 'ui')": the element, its position among its namesakes, and its name

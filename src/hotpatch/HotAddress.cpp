@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include <hotstart/foundation/PathRules.h>
+#include <hotstart/platform/Text.h>
 
 namespace hotstart {
 namespace {
@@ -145,9 +146,7 @@ std::string HotAddress::ForLog(std::string_view text) {
     out += authority;
   }
   if (authorityEnd != std::string_view::npos) out += text.substr(authorityEnd);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
+  return text::Printable(out);
 }
 
 }  // namespace hotstart

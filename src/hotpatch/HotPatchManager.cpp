@@ -17,6 +17,7 @@
 #include <hotstart/platform/Component.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
+#include <hotstart/platform/Text.h>
 
 #ifdef __ANDROID__
 #include <jni.h>
@@ -66,7 +67,6 @@ HotPatchManager::HotPatchManager() {
   m_ServerXmlPath = persistent + "/ServerInfo.xml";
   m_LocalXmlPath = persistent + "/LocalInfo.xml";
   m_CdnPath = persistent + "/cdn.json";
-  EncrptyKey = CryptoSettings::BundlePassPhrase();
   if (!hotUrlInitialised) {
     hotUrlInitialised = true;
     if (Engine* engine = Engine::Current()) hotUrl = engine->App().dataPath + "/../HotFix/";
@@ -80,7 +80,7 @@ HotPatchManager::HotPatchManager() {
   }
 }
 
-HotPatchManager::~HotPatchManager() { SecureClear(EncrptyKey); }
+HotPatchManager::~HotPatchManager() = default;
 
 Component* HotPatchManager::Host() const { return m_Mono.Get(); }
 
@@ -99,6 +99,15 @@ std::string HotPatchManager::ABStreamPath() {
 }
 
 std::string HotPatchManager::ABLoadPath() const { return m_UnPackPath + "/"; }
+
+std::string HotPatchManager::BundleReadPath(const std::string& name) const {
+  std::string path = ComputeABPath(name);
+  return path.empty() ? ABLoadPath() + text::AsciiLower(name) : path;
+}
+
+std::string HotPatchManager::PackedBundlePath(const std::string& name) {
+  return ABStreamPath() + text::AsciiLower(name);
+}
 
 std::string HotPatchManager::HotResDir() {
   VerInfo* info = VerInfo::Find();
@@ -122,8 +131,7 @@ std::string HotPatchManager::HotUrl() {
 }
 
 std::string HotPatchManager::SetHotUrl(const std::string& url) {
-  std::string address = hotResUrl;
-  if (std::size_t at = address.find("{0}"); at != std::string::npos) address.replace(at, 3, url);
+  std::string address = text::Substitute(hotResUrl, url);
   VerInfo* info = VerInfo::Find();
   if (!info) {
     Log::Error("HotPatchManager: cannot make " + address + " the hot-resource address: no scene object \"VerInfo\"");
@@ -159,12 +167,7 @@ std::optional<Bytes> HotPatchManager::AbData(const std::string& m_ABConfigABName
     Log::Error("HotPatchManager.AbData: '" + HotAddress::ForLog(m_ABConfigABName) + "' is no plain bundle name");
     return std::nullopt;
   }
-  std::string lower = m_ABConfigABName;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  std::string path = ComputeABPath(m_ABConfigABName);
-  if (path.empty()) path = ABLoadPath() + lower;
-  return AES::AESFileByteDecrypt(path, EncrptyKey);
+  return AES::AESFileByteDecrypt(BundleReadPath(m_ABConfigABName), CryptoSettings::BundlePassPhrase());
 }
 
 std::string HotPatchManager::ServerVersion() const {

@@ -107,6 +107,12 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   [[nodiscard]] std::string ComputeABPath(const std::string& name) const;
   // The packed bundle folder as a file address, ending with "/".
   [[nodiscard]] static std::string ABStreamPath();
+  // Where the bundle `name` is read from: ComputeABPath(name) when the current patch set
+  // lists it, else the copy folder with the name in ASCII lower case. The one rule for every
+  // reader of bundles.
+  [[nodiscard]] std::string BundleReadPath(const std::string& name) const;
+  // The packed copy of `name` (lower case), read when the copy folder has none.
+  [[nodiscard]] static std::string PackedBundlePath(const std::string& name);
   // The settings' hot-resource folder; stored in hotResDir. "" (logged) without "VerInfo".
   static std::string HotResDir();
   // The settings' address followed by its folder; stored in hotUrl. "" (logged) without "VerInfo".
@@ -220,7 +226,6 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   float m_LoadSumSize = 0;
   float m_UnPackSumSize = 0;
   float m_AlreadyUnPackSize = 0;
-  std::string EncrptyKey;
   float lastDelay = 0;
   std::string cdnUrl;
 };

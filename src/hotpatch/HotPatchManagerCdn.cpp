@@ -69,12 +69,12 @@ Routine HotPatchManager::ReadCdnXml(Action callBack) {
   std::optional<std::vector<std::string>> hosts;
   try {
     const std::string& body = request->Bytes();
-    std::string saveError =
+    const auto saved =
         FileTool::ReplaceFile(m_CdnPath, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
-    if (saveError.empty()) {
+    if (saved) {
       hosts = ParseCdnList(request->Text());
     } else {
-      Log::Error("HotPatchManager: cannot save the CDN list: " + saveError);
+      Log::Error("HotPatchManager: cannot save the CDN list: " + saved.Error());
     }
   } catch (const std::exception&) {
     hosts.reset();  // no CDN list: nothing to probe

@@ -133,9 +133,9 @@ bool HotPatchManager::SaveCopy(const std::string& name, const HttpRequest& reque
     Log::Info("UnPack Error is null fileName=" + name);
     return false;
   }
-  std::string error = FileTool::ReplaceFile(m_UnPackPath + "/" + name, AsBytes(request.Bytes()));
-  if (!error.empty()) {
-    Log::Error("UnPack Error" + error);
+  const auto written = FileTool::ReplaceFile(m_UnPackPath + "/" + name, AsBytes(request.Bytes()));
+  if (!written) {
+    Log::Error("UnPack Error" + written.Error());
     return false;
   }
   return true;

@@ -11,16 +11,9 @@
 #include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/platform/Component.h>
 #include <hotstart/platform/Log.h>
+#include <hotstart/platform/Text.h>
 
 namespace hotstart {
-namespace {
-
-std::string FormatText(std::string format, const std::string& value) {
-  if (std::size_t at = format.find("{0}"); at != std::string::npos) format.replace(at, 3, value);
-  return format;
-}
-
-}  // namespace
 
 Routine HotPatchManager::StartDownLoadAB(Action callBack, std::optional<std::vector<PatchRef>> allPatch) {
   m_AlreadyDownList.clear();
@@ -64,9 +57,9 @@ Routine HotPatchManager::StartDownLoadAB(Action callBack, std::optional<std::vec
 void HotPatchManager::SyncRound(const std::vector<std::shared_ptr<DownloadAssetBundle>>& downLoadAssets) {
   const auto replaced = [](const auto& item) { return item->Verified(); };
   if (std::none_of(downLoadAssets.begin(), downLoadAssets.end(), replaced)) return;
-  const std::string error = FileTool::SyncFileSystem(m_DownLoadPath);
-  if (error.empty()) return;
-  Log::Error("HotPatchManager: " + error);
+  const auto synced = FileTool::SyncFileSystem(m_DownLoadPath);
+  if (synced) return;
+  Log::Error("HotPatchManager: " + synced.Error());
   for (const auto& item : downLoadAssets) item->Unverify();
 }
 
@@ -75,7 +68,7 @@ void HotPatchManager::VerifyMD5(const std::vector<std::shared_ptr<DownloadAssetB
   std::vector<PatchRef> failed;
   for (const auto& item : downLoadAssets) {
     if (item->Verified()) continue;
-    Log::Info(FormatText("此文件{0}MD5校验失败，即将重新下载", item->GetPatch()->Name));
+    Log::Info(text::Substitute("此文件{0}MD5校验失败，即将重新下载", item->GetPatch()->Name));
     failed.push_back(item->GetPatch());
   }
   if (failed.empty()) {

@@ -88,11 +88,11 @@ Routine HotPatchManager::ReadXml(Action callBack) {
 
 void HotPatchManager::ReadServerBody(const std::string& body) {
   try {
-    std::string saveError = FileTool::ReplaceFile(
+    const auto saved = FileTool::ReplaceFile(
         m_ServerXmlPath, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
     std::error_code ec;
-    if (!saveError.empty() || !std::filesystem::exists(m_ServerXmlPath, ec)) {
-      if (!saveError.empty()) Log::Error("HotPatchManager: " + saveError);
+    if (!saved || !std::filesystem::exists(m_ServerXmlPath, ec)) {
+      if (!saved) Log::Error("HotPatchManager: " + saved.Error());
       Log::Error("热更配置读取错误！");
       return;
     }

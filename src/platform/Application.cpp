@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include <hotstart/platform/Text.h>
+
 namespace hotstart {
 namespace {
 
@@ -17,17 +19,11 @@ constexpr std::array<std::pair<RuntimePlatform, std::string_view>, 6> kNames{{
     {RuntimePlatform::Other, "Other"},
 }};
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 }  // namespace
 
 std::optional<RuntimePlatform> PlatformFromName(std::string_view name) {
   for (const auto& [platform, text] : kNames)
-    if (EqualsIgnoringCase(name, text)) return platform;
+    if (text::EqualsIgnoringAsciiCase(name, text)) return platform;
   return std::nullopt;
 }
 

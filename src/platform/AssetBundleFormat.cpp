@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include <hotstart/platform/Text.h>
+
 namespace hotstart {
 namespace {
 
@@ -65,10 +67,7 @@ void AssetBundleFormat::AppendU32(std::vector<std::uint8_t>& out, std::uint32_t 
 
 bool AssetBundleFormat::IsValidAssetName(std::string_view name) {
   if (name.empty() || name.size() > 0xFFFF) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7F;
-  });
+  return !text::HasControl(name);
 }
 
 std::string_view AssetBundleFormat::TypeName(AssetType type) {

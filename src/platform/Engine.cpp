@@ -67,14 +67,18 @@ SceneObject* Engine::Instantiate(const SceneObject& original, SceneObject* paren
   }
   SceneObject* raw = copy.root.get();
   raw->SetName(original.Name() + "(Clone)");
-  const Vector3 world = original.Position();
+  const Vector3 worldPosition = original.Position();
+  const Quaternion worldRotation = original.Rotation();
   if (parent && parent->GetEngine() == this) {
     raw->parent_ = parent;
     parent->children_.push_back(std::move(copy.root));
   } else {
     AddRoot(std::move(copy.root));
   }
-  if (keepWorldPlacement) raw->SetPosition(world);
+  if (keepWorldPlacement) {
+    raw->SetPosition(worldPosition);
+    raw->SetRotation(worldRotation);
+  }
   if (raw->ActiveInHierarchy()) raw->AwakeSubtree();
   return raw;
 }
@@ -93,14 +97,15 @@ void Engine::Destroy(Object* object) {
   pendingDestroy_.push_back(object->shared_from_this());
 }
 
-bool Engine::LoadScene(const nlohmann::json& scene, const AssetResolver& assets) {
+Result<void> Engine::LoadScene(const nlohmann::json& scene, const AssetResolver& assets) {
   std::vector<std::shared_ptr<SceneObject>> built;
   const auto trees = scene.is_array() ? scene : nlohmann::json::array({scene});
   for (const auto& tree : trees) {
     TreeResult result = ObjectData::Build(tree, this, assets);
     if (!result) {
-      Log::Error("cannot load the scene: " + result.error);
-      return false;
+      auto failure = Result<void>::Failure("cannot load the scene: " + result.error);
+      Log::Error(failure.Error());
+      return failure;
     }
     built.push_back(std::move(result.root));
   }
@@ -113,7 +118,7 @@ bool Engine::LoadScene(const nlohmann::json& scene, const AssetResolver& assets)
   }
   for (SceneObject* root : added)
     if (!root->IsDestroyPending() && root->ActiveInHierarchy()) root->AwakeSubtree();
-  return true;
+  return {};
 }
 
 SceneObject* Engine::Find(std::string_view path) const {

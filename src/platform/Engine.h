@@ -26,6 +26,7 @@
 #include <hotstart/platform/Clock.h>
 #include <hotstart/platform/IoSource.h>
 #include <hotstart/platform/ObjectData.h>
+#include <hotstart/platform/Result.h>
 #include <hotstart/platform/Routine.h>
 #include <hotstart/platform/SceneObject.h>
 
@@ -48,8 +49,9 @@ class Engine {
   SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
   // A deep copy of `original` (a template or a live object), named "<name>(Clone)", as the
   // last child of `parent` (or a root). References inside the tree point at the copy's own
-  // objects. Awake runs in hierarchy order once the whole copy exists. nullptr (logged) when
-  // a component type is not registered.
+  // objects. With `keepWorldPlacement` the copy takes the original's world position and
+  // rotation, otherwise its local ones. Awake runs in hierarchy order once the whole copy
+  // exists. nullptr (logged) when a component type is not registered.
   SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr, bool keepWorldPlacement = false);
   // Destroys a scene object (with its subtree) or a component at the end of the current
   // frame (of the next one when called between frames). Until then it stays alive and
@@ -58,8 +60,8 @@ class Engine {
   void Destroy(Object* object);
   // Replaces the scene: destroys every root not kept across loads at once, then builds
   // `scene` (one tree or an array of trees) and runs Awake in hierarchy order after the whole
-  // tree exists. False (logged) when the data is not a scene.
-  bool LoadScene(const nlohmann::json& scene, const AssetResolver& assets = {});
+  // tree exists. A failure (also logged) when the data is not a scene; nothing is replaced.
+  Result<void> LoadScene(const nlohmann::json& scene, const AssetResolver& assets = {});
 
   // By path from the scene root ("Canvas/WndRoot"); sees only objects active in the
   // hierarchy. A leading "/" is allowed. nullptr when none.
@@ -144,7 +146,6 @@ class Engine {
   void Register(Component& component);
   // Runs one step of a component; an error escaping it is logged and goes no further.
   void Call(Component& component, const char* step, const std::function<void()>& body);
-  void ApplyDestroy(Object& object);
   void DestroyComponentNow(Component& component);
   void DestroyObjectNow(SceneObject& object);
   void AddRoot(std::shared_ptr<SceneObject> root);

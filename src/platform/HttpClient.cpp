@@ -48,12 +48,15 @@ std::shared_ptr<HttpRequest> SharedOf(HttpRequest& request) {
 
 }  // namespace
 
+void detail::CurlEasyFree::operator()(void* easy) const { curl_easy_cleanup(easy); }
+void detail::CurlMultiFree::operator()(void* multi) const { curl_multi_cleanup(multi); }
+
 HttpClient::HttpClient() {
   InitCurlOnce();
-  multi_ = curl_multi_init();
+  multi_.reset(curl_multi_init());
   // One connection per host, kept alive: sequential requests to a host reuse it, parallel
   // ones queue for it.
-  curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 1L);
+  curl_multi_setopt(multi_.get(), CURLMOPT_MAX_HOST_CONNECTIONS, 1L);
 }
 
 HttpClient::~HttpClient() {
@@ -66,7 +69,6 @@ HttpClient::~HttpClient() {
     }
     list->clear();
   }
-  curl_multi_cleanup(multi_);
 }
 
 std::shared_ptr<HttpRequest> HttpClient::Get(std::string url, HttpOptions options) {
@@ -100,12 +102,12 @@ bool HttpClient::StartNetwork(HttpRequest& request) {
                  "': neither an address with a scheme nor an absolute path");
     return false;
   }
-  CURL* easy = curl_easy_init();
+  request.easy_.reset(curl_easy_init());
+  CURL* easy = request.easy_.get();
   if (!easy) {
     request.Fail("cannot " + method + " " + request.safeUrl_ + ": libcurl cannot make a transfer");
     return false;
   }
-  request.easy_ = easy;
   const HttpOptions& options = request.options_;
   curl_easy_setopt(easy, CURLOPT_URL, request.url_.c_str());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, &request);
@@ -135,7 +137,7 @@ bool HttpClient::StartNetwork(HttpRequest& request) {
     ReleaseTransfer(request);
     return false;
   }
-  if (const CURLMcode added = curl_multi_add_handle(multi_, easy); added != CURLM_OK) {
+  if (const CURLMcode added = curl_multi_add_handle(multi_.get(), easy); added != CURLM_OK) {
     request.Fail("cannot " + method + " " + request.safeUrl_ + ": " + curl_multi_strerror(added));
     ReleaseTransfer(request);
     return false;
@@ -148,7 +150,7 @@ std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, 
   auto& request = *static_cast<HttpRequest*>(user);
   if (request.expected_ < 0) {
     curl_off_t length = -1;
-    if (curl_easy_getinfo(request.easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+    if (curl_easy_getinfo(request.easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
       request.expected_ = length;
   }
   // Returning less than given makes libcurl end the transfer with a write error.
@@ -176,7 +178,7 @@ void HttpClient::Poll() {
   failed_.clear();
   if (!network_.empty()) {
     int running = 0;
-    curl_multi_perform(multi_, &running);
+    curl_multi_perform(multi_.get(), &running);
     CollectNetworkResults(finished);
   }
   CollectFileResults(finished);
@@ -187,13 +189,13 @@ void HttpClient::Poll() {
 
 void HttpClient::CollectNetworkResults(std::vector<std::shared_ptr<HttpRequest>>& finished) {
   int left = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+  while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
     if (message->msg != CURLMSG_DONE) continue;
     HttpRequest* request = nullptr;
     curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &request);
     const CURLcode result = message->data.result;
     if (result == CURLE_OK) {
-      curl_easy_getinfo(request->easy_, CURLINFO_RESPONSE_CODE, &request->responseCode_);
+      curl_easy_getinfo(request->easy_.get(), CURLINFO_RESPONSE_CODE, &request->responseCode_);
     } else if (result == CURLE_FILESIZE_EXCEEDED) {
       // An announced length over the limit; a body growing past it failed in OnBody already.
       request->Fail("body of " + request->safeUrl_ + " exceeds " + std::to_string(request->options_.maxBodyBytes) +
@@ -246,7 +248,7 @@ void HttpClient::Wait(double seconds) {
   // File reads and early failures need no waiting: the next Poll handles them.
   if (network_.empty() || !files_.empty() || !failed_.empty()) return;
   const int timeout = static_cast<int>(std::clamp(seconds * 1000.0, 0.0, 3600.0 * 1000.0));
-  curl_multi_poll(multi_, nullptr, 0, timeout, nullptr);
+  curl_multi_poll(multi_.get(), nullptr, 0, timeout, nullptr);
 }
 
 void HttpClient::Forget(HttpRequest& request) {
@@ -258,9 +260,8 @@ void HttpClient::Forget(HttpRequest& request) {
 
 void HttpClient::ReleaseTransfer(HttpRequest& request) {
   if (request.easy_) {
-    curl_multi_remove_handle(multi_, request.easy_);
-    curl_easy_cleanup(request.easy_);
-    request.easy_ = nullptr;
+    curl_multi_remove_handle(multi_.get(), request.easy_.get());
+    request.easy_.reset();
   }
   request.reader_.reset();
 }

@@ -53,7 +53,7 @@ class HttpClient final : public IoSource {
   // libcurl's progress callback, for the no-progress limit; non-zero stops the transfer.
   static int OnTransferInfo(void* request, std::int64_t, std::int64_t received, std::int64_t, std::int64_t);
 
-  void* multi_;                        // CURLM*
+  detail::CurlMulti multi_;
   std::vector<HttpRequest*> network_;  // in flight on the multi handle
   std::vector<HttpRequest*> files_;    // file reads in flight
   std::vector<HttpRequest*> failed_;   // failed at start; completed by the next Poll

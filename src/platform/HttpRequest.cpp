@@ -92,9 +92,9 @@ void HttpRequest::Dispose() {
 void HttpRequest::OnAbort() { Detach(); }
 
 bool HttpRequest::OpenSaveFile() {
-  saveFile_ = ::open(options_.saveTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (saveFile_ < 0) Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(errno));
-  return saveFile_ >= 0;
+  saveFile_.Reset(::open(options_.saveTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!saveFile_) Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(errno));
+  return saveFile_.Valid();
 }
 
 bool HttpRequest::TakeBody(const char* data, std::size_t size) {
@@ -103,8 +103,8 @@ bool HttpRequest::TakeBody(const char* data, std::size_t size) {
     Fail("body of " + safeUrl_ + " exceeds " + std::to_string(options_.maxBodyBytes) + " bytes");
     return false;
   }
-  if (saveFile_ >= 0) {
-    if (!WriteAll(saveFile_, data, size)) {
+  if (saveFile_) {
+    if (!WriteAll(saveFile_.Get(), data, size)) {
       Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(errno));
       return false;
     }
@@ -112,18 +112,18 @@ bool HttpRequest::TakeBody(const char* data, std::size_t size) {
     body_.append(data, size);
   }
   received_ += count;
-  if (saveFile_ >= 0 && options_.writeBehind && received_ - writtenBack_ >= kWriteBehindBytes) StartWriteBack();
+  if (saveFile_ && options_.writeBehind && received_ - writtenBack_ >= kWriteBehindBytes) StartWriteBack();
   if (digest_) digest_->Add(data, size);
   return true;
 }
 
 void HttpRequest::StartWriteBack() {
   // A hint only: whatever fails here fails again in the later sync, which reports it.
-  (void)::sync_file_range(saveFile_, writtenBack_, received_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
+  (void)::sync_file_range(saveFile_.Get(), writtenBack_, received_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
   writtenBack_ = received_;
 }
 
-void HttpRequest::Fail(std::string error) {
+void HttpRequest::Fail(const std::string& error) {
   if (connectionError_) return;  // the first cause is the one worth telling
   connectionError_ = true;
   responseCode_ = 0;
@@ -149,9 +149,8 @@ void HttpRequest::Detach() {
 }
 
 void HttpRequest::CloseSaveFile(bool keep) {
-  if (saveFile_ < 0) return;
-  const bool flushed = ::close(saveFile_) == 0;
-  saveFile_ = -1;
+  if (!saveFile_) return;
+  const bool flushed = saveFile_.Close();
   if (keep && !flushed) {
     Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(errno));
     keep = false;

@@ -10,8 +10,21 @@
 #include <string_view>
 
 #include <hotstart/platform/AsyncOperation.h>
+#include <hotstart/platform/UniqueFd.h>
 
 namespace hotstart {
+
+namespace detail {
+// Owners of libcurl handles (CURL* and CURLM* are void in libcurl's headers).
+struct CurlEasyFree {
+  void operator()(void* easy) const;
+};
+struct CurlMultiFree {
+  void operator()(void* multi) const;
+};
+using CurlEasy = std::unique_ptr<void, CurlEasyFree>;
+using CurlMulti = std::unique_ptr<void, CurlMultiFree>;
+}  // namespace detail
 
 class BodyDigest;
 class HttpClient;
@@ -89,7 +102,7 @@ class HttpRequest final : public AsyncOperation {
   [[nodiscard]] bool TakeBody(const char* data, std::size_t size);
   // With writeBehind: starts the disk write of what was saved since the last start.
   void StartWriteBack();
-  void Fail(std::string error);
+  void Fail(const std::string& error);
   // An answer that counts as success: a file that was read or a 2xx status.
   [[nodiscard]] bool AnsweredWell() const;
   // Ends the transfer: closes the save file, keeping it only when the request was answered,
@@ -105,10 +118,10 @@ class HttpRequest final : public AsyncOperation {
   std::string safeUrl_;
   HttpOptions options_;
 
-  void* easy_ = nullptr;  // the libcurl handle while a network transfer runs
+  detail::CurlEasy easy_;  // the libcurl handle while a network transfer runs
   std::unique_ptr<PackedFileReader> reader_;
   bool isFile_ = false;
-  int saveFile_ = -1;             // descriptor of the save file while it is written
+  UniqueFd saveFile_;             // the save file while it is written
   std::int64_t writtenBack_ = 0;  // save file bytes handed to the disk so far
   std::unique_ptr<BodyDigest> digest_;
   std::string md5Text_;

@@ -10,6 +10,7 @@
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
+#include <hotstart/platform/Text.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include <hotstart/resources/ObjectManager.h>
 
@@ -22,41 +23,21 @@ const Application& App() {
   return engine ? engine->App() : defaults;
 }
 
-std::string ToLower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
-  return text;
-}
-
-// A name from a downloaded document, safe to put into a log line.
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
-}
-
 }  // namespace
 
 AssetBundleManager::AssetBundleManager()
-    : m_AssetBundleItemPool(ObjectManager::Instance().GetOrCreatClassPool<AssetBundleItem>(500)),
-      EncrptyKey(CryptoSettings::BundlePassPhrase()) {}
+    : m_AssetBundleItemPool(ObjectManager::Instance().GetOrCreatClassPool<AssetBundleItem>(500)) {}
 
 AssetBundleManager::~AssetBundleManager() {
   for (auto& [key, record] : m_AssetBundleItemDic) {
     record->Rest();
     m_AssetBundleItemPool.Recycle(record);
   }
-  SecureClear(EncrptyKey);
 }
 
 std::string AssetBundleManager::ABLoadPath() { return App().persistentDataPath + "/Origin/"; }
 
-std::string AssetBundleManager::ABStreamPath() {
-  const Application& app = App();
-  if (app.platform == RuntimePlatform::Android) return "jar:file://" + app.dataPath + "!/assets/AssetBundle/";
-  return app.streamingAssetsPath + "/AssetBundle/";
-}
+std::string AssetBundleManager::ABStreamPath() { return HotPatchManager::ABStreamPath(); }
 
 // --- configuration
 
@@ -82,18 +63,17 @@ bool AssetBundleManager::LoadAssetBundleConfig(bool IsLoadNetBaseAssect) {
 }
 
 std::string AssetBundleManager::ConfigPath() const {
-  std::string path = HotPatchManager::Instance().ComputeABPath(m_ABConfigABName);
-  if (path.empty()) path = ABLoadPath() + ToLower(m_ABConfigABName);
+  std::string path = HotPatchManager::Instance().BundleReadPath(m_ABConfigABName);
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
-    path = ABStreamPath() + ToLower(m_ABConfigABName);
+    path = HotPatchManager::PackedBundlePath(m_ABConfigABName);
     Log::Info("configPath 11=" + path);
   }
   return path;
 }
 
 std::optional<Bytes> AssetBundleManager::ReadConfigText(const std::string& path) const {
-  auto bytes = AES::AESFileByteDecrypt(path, EncrptyKey);
+  auto bytes = AES::AESFileByteDecrypt(path, CryptoSettings::BundlePassPhrase());
   if (!bytes) {
     Log::Warning("AssetBundleConfig is no exist!");
     return std::nullopt;
@@ -127,12 +107,12 @@ void AssetBundleManager::FillTable(const AssetBundleConfig& config) {
     }
     m_ResouceItemOrder.push_back(std::move(item));
     if (!IsPlainSegment(entry.ABName))
-      Log::Warning("bundle configuration entry '" + Printable(entry.AssetName) + "' names the bundle '" +
-                   Printable(entry.ABName) + "', which is no plain file name; it loads as a missing bundle");
+      Log::Warning("bundle configuration entry '" + text::Printable(entry.AssetName) + "' names the bundle '" +
+                   text::Printable(entry.ABName) + "', which is no plain file name; it loads as a missing bundle");
     for (const auto& dependency : entry.ABDependce)
       if (!IsPlainSegment(dependency))
-        Log::Warning("bundle configuration entry '" + Printable(entry.AssetName) + "' depends on the bundle '" +
-                     Printable(dependency) + "', which is no plain file name; it loads as a missing bundle");
+        Log::Warning("bundle configuration entry '" + text::Printable(entry.AssetName) + "' depends on the bundle '" +
+                     text::Printable(dependency) + "', which is no plain file name; it loads as a missing bundle");
   }
 }
 
@@ -175,7 +155,7 @@ std::shared_ptr<ResouceItem> AssetBundleManager::LoadResouceAssetBundle(const st
 
 Handle<AssetBundle> AssetBundleManager::LoadAssetBundle(const std::string& name) {
   if (!IsPlainSegment(name)) {
-    Log::Warning(" Load AssetBundle Error:" + Printable(name) + " (no plain file name)");
+    Log::Warning(" Load AssetBundle Error:" + text::Printable(name) + " (no plain file name)");
     return {};
   }
   const std::uint32_t key = Crc32::GetCrc32(name);
@@ -189,8 +169,7 @@ Handle<AssetBundle> AssetBundleManager::LoadAssetBundle(const std::string& name)
     // Unloaded behind the manager's back: the record keeps counting the uses it has handed
     // out (their releases still come) and takes the bundle read again.
   }
-  std::string path = HotPatchManager::Instance().ComputeABPath(name);
-  if (path.empty()) path = ABLoadPath() + ToLower(name);
+  const std::string path = HotPatchManager::Instance().BundleReadPath(name);
   auto bundle = ReadBundle(name, path);
   if (!bundle) {
     Log::Warning(" Load AssetBundle Error:" + path);
@@ -203,7 +182,7 @@ Handle<AssetBundle> AssetBundleManager::LoadAssetBundle(const std::string& name)
 }
 
 std::shared_ptr<AssetBundle> AssetBundleManager::ReadBundle(const std::string& name, const std::string& path) const {
-  auto bytes = AES::AESFileByteDecrypt(path, EncrptyKey);
+  auto bytes = AES::AESFileByteDecrypt(path, CryptoSettings::BundlePassPhrase());
   if (!bytes) return nullptr;
   auto bundle = AssetBundle::TryLoadFromMemory(*bytes, name);
   if (!bundle) {

@@ -96,7 +96,6 @@ class AssetBundleManager : public Singleton<AssetBundleManager> {
   void FillTable(const struct AssetBundleConfig& config);
   [[nodiscard]] std::shared_ptr<AssetBundle> ReadBundle(const std::string& name, const std::string& path) const;
 
-  std::string EncrptyKey;
   // A configuration load has been started.
   bool init = false;
   // A configuration has been loaded; the table is in use.

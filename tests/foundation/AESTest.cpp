@@ -129,11 +129,11 @@ TEST_F(AESFile, CipherFailuresAreLoggedAndLeaveTheFile) {
 }
 
 TEST(CryptoSettings, OverrideAndRestore) {
-  EXPECT_EQ(CryptoSettings::BundlePassPhrase(), "Pirla");
+  EXPECT_EQ(CryptoSettings::BundlePassPhrase().View(), "Pirla");
   CryptoSettings::SetBundlePassPhrase("Other");
-  EXPECT_EQ(CryptoSettings::BundlePassPhrase(), "Other");
+  EXPECT_EQ(CryptoSettings::BundlePassPhrase().View(), "Other");
   CryptoSettings::SetBundlePassPhrase("");
-  EXPECT_EQ(CryptoSettings::BundlePassPhrase(), "Pirla");
+  EXPECT_EQ(CryptoSettings::BundlePassPhrase().View(), "Pirla");
   std::string secret = "abc";
   SecureClear(secret);
   EXPECT_TRUE(secret.empty());

@@ -70,11 +70,13 @@ class FileSizeLimit {
 TEST(FileTool, ReplaceFileLeavesOldContentWhenItCannotWrite) {
   test::TempDir dir;
   auto path = dir.Write("f.txt", "old");
-  EXPECT_EQ(FileTool::ReplaceFile(path.string(), ToBytes("new content")), "");
+  EXPECT_TRUE(FileTool::ReplaceFile(path.string(), ToBytes("new content")));
   EXPECT_EQ(test::ReadFile(path), "new content");
   {
     FileSizeLimit limit(1024);
-    const std::string error = FileTool::ReplaceFile(path.string(), Bytes(64 * 1024, 'n'));
+    auto saved = FileTool::ReplaceFile(path.string(), Bytes(64 * 1024, 'n'));
+    ASSERT_FALSE(saved);
+    const std::string error = saved.Error();
     EXPECT_EQ(error, "cannot write '" + path.string() + "': " + std::strerror(EFBIG));
     LogCapture log;
     EXPECT_FALSE(FileTool::CreateFile(path.string(), Bytes(4096, 'n')));
@@ -83,7 +85,8 @@ TEST(FileTool, ReplaceFileLeavesOldContentWhenItCannotWrite) {
   EXPECT_EQ(test::ReadFile(path), "new content") << "the old content stays whole";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
   auto missing = FileTool::ReplaceFile((dir.Path() / "no" / "f.txt").string(), ToBytes("x"));
-  EXPECT_NE(missing.find("no/f.txt"), std::string::npos);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.Error().find("no/f.txt"), std::string::npos);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
   EXPECT_FALSE(FileTool::ReadFile((dir.Path() / "none").string()));
 }

@@ -94,28 +94,26 @@ FaultRule FaultRule::Redirect(std::string location, int status) {
 FaultServer::FaultServer() {
   defaultRule_.status = 404;
   defaultRule_.body = "not found";
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listenFd_ < 0) throw std::runtime_error(std::string("fault server: socket: ") + std::strerror(errno));
+  listenFd_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listenFd_) throw std::runtime_error(std::string("fault server: socket: ") + std::strerror(errno));
   const int on = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  setsockopt(listenFd_.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 64) != 0 ||
-      ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (::bind(listenFd_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listenFd_.Get(), 64) != 0 ||
+      ::getsockname(listenFd_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     const std::string why = std::strerror(errno);
-    ::close(listenFd_);
     throw std::runtime_error("fault server: cannot listen on 127.0.0.1: " + why);
   }
   port_ = ntohs(address.sin_port);
   int wake[2];
-  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-    ::close(listenFd_);
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
     throw std::runtime_error(std::string("fault server: pipe: ") + std::strerror(errno));
-  }
-  wakeRead_ = wake[0];
-  wakeWrite_ = wake[1];
+  wakeRead_.Reset(wake[0]);
+  wakeWrite_.Reset(wake[1]);
   acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -125,7 +123,7 @@ FaultServer::~FaultServer() {
     stopping_ = true;
   }
   // Never drained: every poll of the server sees it readable from now on.
-  [[maybe_unused]] const auto written = ::write(wakeWrite_, "x", 1);
+  [[maybe_unused]] const auto written = ::write(wakeWrite_.Get(), "x", 1);
   acceptThread_.join();
   std::vector<std::unique_ptr<Connection>> connections;
   {
@@ -133,9 +131,6 @@ FaultServer::~FaultServer() {
     connections.swap(connections_);
   }
   for (auto& connection : connections) connection->thread.join();
-  ::close(listenFd_);
-  ::close(wakeRead_);
-  ::close(wakeWrite_);
 }
 
 void FaultServer::SetRule(std::string target, FaultRule rule) {
@@ -185,11 +180,11 @@ bool FaultServer::WaitFor(const std::function<bool()>& done, double seconds) {
 
 void FaultServer::AcceptLoop() {
   for (;;) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    pollfd fds[2] = {{listenFd_.Get(), POLLIN, 0}, {wakeRead_.Get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
     if (fds[1].revents) return;
     if (!(fds[0].revents & POLLIN)) continue;
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd = ::accept4(listenFd_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) continue;
     std::lock_guard lock(mutex_);
     ReapEnded();
@@ -321,7 +316,7 @@ bool FaultServer::Pause(int fd, std::chrono::milliseconds wait) {
       if (left <= 0) return true;
       timeout = static_cast<int>(left);
     }
-    pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {watchPeer ? fd : -1, POLLIN, 0}};
+    pollfd fds[2] = {{wakeRead_.Get(), POLLIN, 0}, {watchPeer ? fd : -1, POLLIN, 0}};
     if (::poll(fds, 2, timeout) < 0 && errno != EINTR) return false;
     if (fds[0].revents) return false;
     if (!fds[1].revents) continue;
@@ -345,7 +340,7 @@ bool FaultServer::SendAll(int fd, std::string_view data) {
       continue;
     }
     if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
-      pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {fd, POLLOUT, 0}};
+      pollfd fds[2] = {{wakeRead_.Get(), POLLIN, 0}, {fd, POLLOUT, 0}};
       if (::poll(fds, 2, -1) < 0 && errno != EINTR) return false;
       if (fds[0].revents) return false;
       continue;

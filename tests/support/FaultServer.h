@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include <hotstart/platform/UniqueFd.h>
+
 namespace hotstart::test {
 
 struct FaultRule {
@@ -102,9 +104,9 @@ class FaultServer {
   [[nodiscard]] bool SendAll(int fd, std::string_view data);
   void ReapEnded();
 
-  int listenFd_ = -1;
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
+  UniqueFd listenFd_;
+  UniqueFd wakeRead_;
+  UniqueFd wakeWrite_;
   int port_ = 0;
   std::thread acceptThread_;
 

@@ -31,9 +31,10 @@ class ScopedEnv {
 std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 TEST(PackCommandLine, EveryCommandHasHelpOnStandardOutput) {
-  const char* commands[] = {"",        "crc",     "md5",    "encrypt",        "decrypt",
-                            "inspect", "md5list", "abmd5",  "config",         "serverinfo-check",
-                            "version", "cdn",     "bundle", "inspect-bundle", "serverinfo"};
+  const char* commands[] = {"",        "crc",      "md5",    "encrypt",        "decrypt",
+                            "inspect", "md5list",  "abmd5",  "config",         "serverinfo-check",
+                            "version", "cdn",      "bundle", "inspect-bundle", "serverinfo",
+                            "keygen",  "metaimage"};
   for (const char* command : commands) {
     for (const char* flag : {"--help", "-h"}) {
       auto r = RunPack(std::string(command) + " " + flag);

@@ -8,14 +8,18 @@
 #include <set>
 
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
 
 #include <hotstart/foundation/AES.h>
+#include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/platform/AssetBundle.h>
 #include <hotstart/platform/AssetBundleWriter.h>
+#include <hotstart/platform/Ed25519.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include "PackCommand.h"
+#include "PackRecording.h"
 
 namespace hotstart::pack {
 namespace {
@@ -42,8 +46,10 @@ std::optional<std::array<std::uint32_t, 2>> PngSize(const Bytes& png) {
   return std::array<std::uint32_t, 2>{be(16), be(20)};
 }
 
-// Adds one file, typed by its extension; false (reported) when it cannot.
-bool AddFile(AssetBundleWriter& writer, const std::string& file) {
+// Adds one file, typed by its extension, counting the templates whose recording it made, and
+// with `signer` the signature of a text or bytes asset beside it; false (reported) when it
+// cannot.
+bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded, const Ed25519PrivateKey* signer) {
   auto content = FileTool::ReadFile(file);
   if (!content) {
     Fail("cannot read '" + file + "': " + content.Error());
@@ -58,7 +64,13 @@ bool AddFile(AssetBundleWriter& writer, const std::string& file) {
       Fail("cannot read template '" + file + "': not JSON");
       return false;
     }
-    return writer.AddTemplate(name, tree);
+    auto prepared = RecordTemplate(tree);
+    if (!prepared) {
+      Fail("cannot record template '" + file + "': " + prepared.Error());
+      return false;
+    }
+    if (prepared->recorded) ++recorded;
+    return writer.AddTemplate(name, prepared->tree);
   }
   if (ext == ".png") {
     auto size = PngSize(content.Value());
@@ -68,44 +80,80 @@ bool AddFile(AssetBundleWriter& writer, const std::string& file) {
     }
     return writer.AddSprite(name, (*size)[0], (*size)[1]);
   }
-  if (IsTextExtension(ext)) return writer.AddText(name, content.Value());
-  return writer.AddBytes(name, content.Value());
+  const bool added =
+      IsTextExtension(ext) ? writer.AddText(name, content.Value()) : writer.AddBytes(name, content.Value());
+  if (!added || !signer) return added;
+  const std::string signature = AssetSignature::Sign(*signer, content.Value());
+  if (signature.empty()) {
+    Fail("cannot sign '" + file + "'");
+    return false;
+  }
+  return writer.AddText(AssetSignature::NameFor(name), std::string_view(signature));
 }
 
-int WriteBundle(const std::string& output, const std::vector<std::string>& files, bool encrypt) {
+// The signing key in `file`; the key's text is cleared from memory once read.
+std::optional<Ed25519PrivateKey> ReadSigningKey(const std::string& file) {
+  auto content = FileTool::ReadFile(file);
+  if (!content) {
+    Fail("cannot read the signing key: " + content.Error());
+    return std::nullopt;
+  }
+  std::string pem(content->begin(), content->end());
+  OPENSSL_cleanse(content->data(), content->size());
+  auto key = Ed25519PrivateKey::FromPem(pem);
+  SecureClear(pem);
+  if (!key) {
+    Fail("'" + file + "': " + key.Error());
+    return std::nullopt;
+  }
+  return std::move(key.Value());
+}
+
+// `keyFile`: the signing key, or empty for none.
+int WriteBundle(const std::string& output, const std::vector<std::string>& files, bool encrypt,
+                const std::string& keyFile) {
+  std::optional<Ed25519PrivateKey> signer;
+  if (!keyFile.empty() && !(signer = ReadSigningKey(keyFile))) return Fail("no bundle written to '" + output + "'");
   AssetBundleWriter writer;
+  int recorded = 0;
   for (const auto& file : files)
-    if (!AddFile(writer, file)) return Fail("no bundle written to '" + output + "'");
+    if (!AddFile(writer, file, recorded, signer ? &*signer : nullptr))
+      return Fail("no bundle written to '" + output + "'");
   Bytes bytes = writer.Finish();
   if (encrypt) {
-    std::string phrase = CryptoSettings::BundlePassPhrase();
-    auto cipher = AES::AESEncrypt(bytes, phrase);
-    SecureClear(phrase);
+    auto cipher = AES::AESEncrypt(bytes, CryptoSettings::BundlePassPhrase());
     if (!cipher) return Fail("cannot encrypt '" + output + "': " + cipher.Error());
     bytes.assign(AES::kTag.begin(), AES::kTag.end());
     bytes.insert(bytes.end(), cipher->begin(), cipher->end());
   }
-  if (std::string error = FileTool::ReplaceFile(output, bytes); !error.empty())
-    return Fail("cannot write '" + output + "': " + error);
-  std::printf("%s: %zu assets%s\n", output.c_str(), writer.Count(), encrypt ? ", encrypted" : "");
+  if (auto saved = FileTool::ReplaceFile(output, bytes); !saved)
+    return Fail("cannot write '" + output + "': " + saved.Error());
+  std::string notes = recorded > 0 ? ", " + std::to_string(recorded) + " templates recorded" : "";
+  if (signer) notes += ", signed";
+  if (encrypt) notes += ", encrypted";
+  std::printf("%s: %zu assets%s\n", output.c_str(), writer.Count(), notes.c_str());
   return 0;
 }
 
 // The plain bytes of `bytes`: decrypted when they are a container.
 Result<Bytes> Plain(Bytes bytes) {
-  if (!AES::IsContainer(bytes)) return bytes;
-  std::string phrase = CryptoSettings::BundlePassPhrase();
-  auto decrypted = AES::AESDecrypt(std::span(bytes).subspan(AES::kTag.size()), phrase);
-  SecureClear(phrase);
-  if (!decrypted) return Result<Bytes>::Failure("cannot decrypt: " + decrypted.Error());
-  return std::move(decrypted.Value());
+  Bytes plain = std::move(bytes);
+  if (AES::IsContainer(plain)) {
+    auto decrypted = AES::AESDecrypt(std::span(plain).subspan(AES::kTag.size()), CryptoSettings::BundlePassPhrase());
+    if (!decrypted) return Result<Bytes>::Failure("cannot decrypt: " + decrypted.Error());
+    plain = std::move(decrypted.Value());
+  }
+  return plain;
 }
 
-// The bundle in `bytes` read from `file`, decrypted first when it is a container.
-Result<std::shared_ptr<AssetBundle>> ReadBundle(const std::string& file, Bytes bytes) {
-  auto plain = Plain(std::move(bytes));
-  if (!plain) return Result<std::shared_ptr<AssetBundle>>::Failure(plain.Error());
-  return AssetBundle::TryLoadFromMemory(plain.Value(), fs::path(file).filename().string());
+// " (<recording>)" for a template that carries a recording, else "".
+std::string RecordingNote(const AssetEntry& entry, std::span<const std::uint8_t> bundle) {
+  if (entry.type != AssetType::Template) return {};
+  const auto payload = bundle.subspan(entry.offset, entry.length);
+  auto tree = nlohmann::json::parse(payload.begin(), payload.end(), nullptr, false);
+  if (tree.is_discarded()) return {};
+  auto description = DescribeRecording(tree);
+  return description ? "\t" + *description : std::string();
 }
 
 void PrintConfig(const TextAsset& text) {
@@ -122,12 +170,16 @@ void PrintConfig(const TextAsset& text) {
   }
 }
 
-// {"File", "Assets": [{"Name", "Type", "Bytes"}...], "Configuration"}; the configuration only
-// when the bundle carries one, with "Error" in its place when it does not read.
-OutJson BundleJson(const std::string& file, AssetBundle& bundle) {
+// {"File", "Assets": [{"Name", "Type", "Bytes", "Recording"}...], "Configuration"}; the
+// recording only for a recorded template, the configuration only when the bundle carries one,
+// with {"Error"} in its place when it does not read.
+OutJson BundleJson(const std::string& file, AssetBundle& bundle, std::span<const std::uint8_t> plain) {
   OutJson assets = OutJson::array();
-  for (const auto& e : bundle.Entries())
-    assets.push_back({{"Name", e.name}, {"Type", AssetBundleFormat::TypeName(e.type)}, {"Bytes", e.length}});
+  for (const auto& e : bundle.Entries()) {
+    OutJson asset{{"Name", e.name}, {"Type", AssetBundleFormat::TypeName(e.type)}, {"Bytes", e.length}};
+    if (std::string note = RecordingNote(e, plain); !note.empty()) asset["Recording"] = note.substr(1);
+    assets.push_back(std::move(asset));
+  }
   OutJson out{{"File", file}, {"Assets", std::move(assets)}};
   if (auto text = bundle.LoadAsset<TextAsset>(kConfigName)) {
     auto config = ReadAssetBundleConfig(text->GetBytes());
@@ -144,22 +196,20 @@ int ListBundles(const std::vector<std::string>& files, bool json, std::optional<
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& file = files[i];
     auto content = i == 0 && first ? Result<Bytes>(std::move(*first)) : ReadInput(file);
-    if (!content) {
-      rc = Fail("cannot read bundle '" + file + "': " + content.Error());
-      continue;
-    }
-    auto bundle = ReadBundle(file, std::move(content).Value());
+    auto plain = content ? Plain(std::move(content).Value()) : Result<Bytes>::Failure(content.Error());
+    auto bundle = plain ? AssetBundle::TryLoadFromMemory(plain.Value(), fs::path(file).filename().string())
+                        : Result<std::shared_ptr<AssetBundle>>::Failure(plain.Error());
     if (!bundle) {
       rc = Fail("cannot read bundle '" + file + "': " + bundle.Error());
       continue;
     }
     if (json) {
-      listings.push_back(BundleJson(file, *bundle.Value()));
+      listings.push_back(BundleJson(file, *bundle.Value(), plain.Value()));
     } else {
       std::printf("%s: %zu assets\n", file.c_str(), bundle.Value()->Entries().size());
       for (const auto& e : bundle.Value()->Entries())
-        std::printf("  %s\t%s\t%u bytes\n", e.name.c_str(), std::string(AssetBundleFormat::TypeName(e.type)).c_str(),
-                    e.length);
+        std::printf("  %s\t%s\t%u bytes%s\n", e.name.c_str(), std::string(AssetBundleFormat::TypeName(e.type)).c_str(),
+                    e.length, RecordingNote(e, plain.Value()).c_str());
       if (auto text = bundle.Value()->LoadAsset<TextAsset>(kConfigName)) PrintConfig(*text);
     }
     bundle.Value()->Unload(true);
@@ -187,16 +237,22 @@ Result<Bytes> ConfigGraph(const Bytes& bytes) {
 void AddBundleCommands(Commands& commands) {
   struct BundleArgs {
     bool encrypt = false;
+    std::string keyFile;
     std::string output;
     std::vector<std::string> files;
   };
   auto bundle = std::make_shared<BundleArgs>();
-  auto& write =
-      commands.Add("bundle",
-                   "write a bundle of the files (.prefab: template JSON, .png: sprite, .txt/.bytes/.json/...: "
-                   "text, others: bytes)",
-                   [bundle] { return WriteBundle(bundle->output, bundle->files, bundle->encrypt); });
+  auto& write = commands.Add(
+      "bundle",
+      "write a bundle of the files (.prefab: template JSON, recorded when it carries a recorded-state component, "
+      ".png: sprite, .txt/.bytes/.json/...: text, others: bytes)",
+      [bundle] { return WriteBundle(bundle->output, bundle->files, bundle->encrypt, bundle->keyFile); });
   write.add_flag("--encrypt", bundle->encrypt, "wrap the bundle in the encrypted container");
+  write
+      .add_option("--sign", bundle->keyFile,
+                  "store beside each text and bytes asset <name> its signature as the text asset <name>.sig, made "
+                  "with the private key in this file")
+      ->check([](const std::string& file) { return file.empty() ? std::string("no key file named") : std::string(); });
   write.add_option("output", bundle->output, "bundle file to write")->required();
   write.add_option("file", bundle->files, "files to pack")->required();
 
@@ -207,8 +263,8 @@ void AddBundleCommands(Commands& commands) {
   };
   auto list = std::make_shared<ListArgs>();
   auto& inspect = commands.Add("inspect-bundle",
-                               "list a bundle's assets (decrypting a container) and the "
-                               "configuration it carries",
+                               "list a bundle's assets (decrypting a container) with the recorded point count of each "
+                               "recorded template, and the configuration it carries",
                                [list] { return ListBundles(list->files, list->json); });
   inspect.add_flag("--json", list->json, "print the listing as JSON");
   inspect.add_option("bundle", list->files, "bundle files; - for standard input")->required();

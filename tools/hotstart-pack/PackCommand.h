@@ -51,6 +51,7 @@ void AddFormatCommands(Commands& commands);    // keys, digests, containers, MD5
 void AddHotPatchCommands(Commands& commands);  // version text, CDN list
 void AddBundleCommands(Commands& commands);    // asset bundles and the bundle configuration they carry
 void AddSampleCommands(Commands& commands);    // server document of a folder of patch files
+void AddCodeCommands(Commands& commands);      // signing keys and metadata images
 
 // Print "hotstart-pack: <text>" to standard error; return kFailed or kMisuse for use as an
 // exit code.

@@ -60,7 +60,7 @@ int Md5(const std::vector<std::string>& args) {
 }
 
 int Crypt(const std::vector<std::string>& args, bool encrypt) {
-  std::string phrase = CryptoSettings::BundlePassPhrase();
+  const Secret phrase = CryptoSettings::BundlePassPhrase();
   int rc = 0;
   for (const auto& file : args) {
     if (!fs::is_regular_file(file)) {
@@ -77,15 +77,14 @@ int Crypt(const std::vector<std::string>& args, bool encrypt) {
     bool ok = encrypt ? AES::AESFileEncrypt(file, phrase) : AES::AESFileDecrypt(file, phrase);
     if (!ok) rc = Fail("cannot " + std::string(encrypt ? "encrypt" : "decrypt") + " '" + file + "'");
   }
-  SecureClear(phrase);
   return rc;
 }
 int Encrypt(const std::vector<std::string>& args) { return Crypt(args, true); }
 int Decrypt(const std::vector<std::string>& args) { return Crypt(args, false); }
 
 int Write(const std::string& path, const Bytes& bytes, const std::string& what) {
-  if (auto error = FileTool::ReplaceFile(path, bytes); !error.empty())
-    return Fail("cannot write " + what + ": " + error);
+  if (auto saved = FileTool::ReplaceFile(path, bytes); !saved)
+    return Fail("cannot write " + what + ": " + saved.Error());
   return 0;
 }
 

@@ -14,9 +14,9 @@ namespace hotstart::pack {
 namespace {
 
 int Write(const std::string& path, const std::string& text) {
-  std::string error =
+  const auto saved =
       FileTool::ReplaceFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  return error.empty() ? 0 : Fail(error);
+  return saved ? 0 : Fail(saved.Error());
 }
 
 // The first line "Version|<game version>;PackageName|<package name>".

@@ -28,8 +28,8 @@ std::string Missing(const std::map<std::string, std::string>& flags, std::initia
 
 int Save(const std::string& path, const std::string& text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (auto error = FileTool::ReplaceFile(path, {bytes, text.size()}); !error.empty())
-    return Fail("cannot write '" + path + "': " + error);
+  if (auto saved = FileTool::ReplaceFile(path, {bytes, text.size()}); !saved)
+    return Fail("cannot write '" + path + "': " + saved.Error());
   return 0;
 }
 

@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
   pack::AddHotPatchCommands(commands);
   pack::AddBundleCommands(commands);
   pack::AddSampleCommands(commands);
+  pack::AddCodeCommands(commands);
   app.footer(std::string(pack::kPassPhrase) + pack::kStatus);
 
   // Keep the phrase out of the process listing once it is read.

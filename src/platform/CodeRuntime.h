@@ -1,0 +1,55 @@
+#pragma once
+// The runtime of the game's code. The game's code is a native shared library built against
+// libhotstart; it is loaded from bytes in memory (a sealed anonymous file, so nothing is
+// written to disk) and binds to the libhotstart that the host has loaded, so that its static
+// registrations (components, windows) land in the host's registries. Loaded code is never
+// unloaded: the same bytes loaded again give the module already loaded, other bytes make a
+// new module whose registrations replace those of the same names.
+//
+// Beside the code it keeps the supplementary metadata images (MetadataImage.h), by name.
+// One runtime per process; main thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <hotstart/platform/MetadataImage.h>
+#include <hotstart/platform/Result.h>
+
+namespace hotstart {
+
+struct CodeModule {
+  std::string name;    // the name it was loaded under
+  std::string sha256;  // of its bytes, 64 lower-case hexadecimal digits
+  void* handle = nullptr;
+  int descriptor = -1;  // the sealed file it was loaded from, open for the process's life
+};
+
+class CodeRuntime {
+ public:
+  [[nodiscard]] static CodeRuntime& Instance();
+
+  // Loads the code library in `bytes` under `name` (a label for diagnostics) and runs its
+  // static initialisers. The module already loaded when the same bytes were loaded before.
+  // The error names the library and gives the loader's own text.
+  [[nodiscard]] Result<const CodeModule*> LoadAssembly(std::span<const std::uint8_t> bytes, std::string_view name);
+  // Every module loaded, in load order.
+  [[nodiscard]] const std::vector<std::unique_ptr<CodeModule>>& Modules() const { return modules_; }
+
+  // Takes in one metadata image. The result says why an image is not taken; an image of a
+  // name already loaded is not taken again (ALREADY_LOADED).
+  [[nodiscard]] MetadataResult LoadMetadata(std::span<const std::uint8_t> image, MetadataMode mode);
+  // The image of that name, or nullptr.
+  [[nodiscard]] const MetadataImage* FindMetadata(std::string_view name) const;
+
+ private:
+  CodeRuntime() = default;
+  std::vector<std::unique_ptr<CodeModule>> modules_;
+  std::map<std::string, MetadataImage, std::less<>> metadata_;
+};
+
+}  // namespace hotstart
