@@ -149,6 +149,11 @@ TEST(PackCommandLine, PassPhraseFromKeyFileOrEnvironmentNeverPrinted) {
     ASSERT_EQ(RunPack("encrypt " + Quote(file)).code, 0);
     EXPECT_TRUE(AES::AESFileByteDecrypt(file.string(), "Other"));
   }
+  for (const char* misuse : {"--key Sekrit nonsense", "--key=Sekrit md5", "md5 --key Sekrit --bogus"}) {
+    r = RunPack(misuse);
+    EXPECT_EQ(r.code, kMisuseStatus) << misuse;
+    EXPECT_EQ((r.out + r.err).find("Sekrit"), std::string::npos) << r.err;
+  }
   for (const auto& bad : {dir.Path() / "none", dir.Write("empty", "\n")}) {
     r = RunPack("--key-file " + Quote(bad) + " decrypt " + Quote(file));
     EXPECT_EQ(r.code, 1) << bad;
