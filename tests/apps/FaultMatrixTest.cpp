@@ -188,7 +188,7 @@ class ShortTimeLimits {
 
 class FaultMatrixTest : public ::testing::TestWithParam<Row> {};
 
-TEST_P(FaultMatrixTest, RoadEndsAsSpecified) {
+TEST_P(FaultMatrixTest, RoadEndsAsExpected) {
   const Row row = GetParam();
   const bool slowRow = row.fault == Fault::Timeout;
   std::optional<ShortTimeLimits> shortLimits;

@@ -9,10 +9,10 @@
 
 namespace hotstart::test {
 
-PackRun RunPack(const std::string& arguments) {
+PackRun RunProgram(const std::string& program, const std::string& arguments) {
   TempDir errDir;
   const std::string errPath = (errDir.Path() / "stderr").string();
-  const std::string command = "timeout 30 '" HOTSTART_PACK "' " + arguments + " 2>'" + errPath + "'";
+  const std::string command = "timeout 30 '" + program + "' " + arguments + " 2>'" + errPath + "'";
   PackRun r;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -23,5 +23,8 @@ PackRun RunPack(const std::string& arguments) {
   r.err = ReadFile(errPath);
   return r;
 }
+
+PackRun RunPack(const std::string& arguments) { return RunProgram(HOTSTART_PACK, arguments); }
+PackRun RunUpdate(const std::string& arguments) { return RunProgram(HOTSTART_UPDATE, arguments); }
 
 }  // namespace hotstart::test
