@@ -267,11 +267,11 @@ TEST(UpdateProgramTest, BracketedIpv6HostsAreTakenInBothOptions) {
   // Without a port the options are taken and the network counts as reachable: what fails
   // then is the server on port 80, not the address.
   r = test::RunUpdate(game.Args("[::1]"));
-  EXPECT_NE(r.code, 1) << r.err;
+  EXPECT_NE(r.code, test::kMisuseStatus) << r.err;
   EXPECT_NE(r.code, 4) << r.err;
   EXPECT_EQ(Count(r.err, "--hot-url"), 0) << r.err;
-  EXPECT_EQ(test::RunUpdate(game.Args("[::1")).code, 1);
-  EXPECT_EQ(test::RunUpdate(game.Args("::1")).code, 1);
+  EXPECT_EQ(test::RunUpdate(game.Args("[::1")).code, test::kMisuseStatus);
+  EXPECT_EQ(test::RunUpdate(game.Args("::1")).code, test::kMisuseStatus);
 }
 
 // --- what arrived for a failing file, and the bad entries of a document

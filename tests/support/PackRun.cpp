@@ -8,14 +8,11 @@
 #include "support/TempDir.h"
 
 namespace hotstart::test {
-namespace {
 
 PackRun RunProgram(const std::string& program, const std::string& arguments, const std::string& shellPrefix,
                    int seconds) {
   return RunShell(shellPrefix + "timeout " + std::to_string(seconds) + " '" + program + "' " + arguments);
 }
-
-}  // namespace
 
 PackRun RunShell(const std::string& line) {
   TempDir errDir;
@@ -32,7 +29,7 @@ PackRun RunShell(const std::string& line) {
   return r;
 }
 
-PackRun RunPack(const std::string& arguments) { return RunProgram(HOTSTART_PACK, arguments, {}, 30); }
+PackRun RunPack(const std::string& arguments) { return RunProgram(HOTSTART_PACK, arguments); }
 
 PackRun RunUpdate(const std::string& arguments, const std::string& shellPrefix, int seconds) {
   return RunProgram(HOTSTART_UPDATE, arguments, shellPrefix, seconds);
