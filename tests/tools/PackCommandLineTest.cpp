@@ -28,7 +28,10 @@ class ScopedEnv {
   const char* name_;
 };
 
-std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const std::filesystem::path& path) {
+  std::string text;  // appended: GCC 12 warns falsely on "'" + std::string at -O3
+  return text.append("'").append(path.string()).append("'");
+}
 
 TEST(PackCommandLine, EveryCommandHasHelpOnStandardOutput) {
   const char* commands[] = {"",        "crc",      "md5",    "encrypt",        "decrypt",
