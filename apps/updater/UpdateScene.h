@@ -12,8 +12,9 @@ class UpdateRoad;
 
 class UpdateScene {
  public:
-  // Places the application (folders, platform, resources; the persistent folder is made
-  // when missing), makes "VerInfo" and the road's object. Reachability is left to the
+  // Places the application (folders, platform, resources, each made absolute against the
+  // working folder; the persistent folder is made when missing), makes "VerInfo" and the
+  // road's object. Reachability is left to the
   // caller. nullptr (logged, naming the folder) when the persistent folder cannot be made.
   [[nodiscard]] static UpdateRoad* Build(Engine& engine, const UpdateOptions& options);
 };

@@ -35,10 +35,17 @@ void SyncFolderOf(const std::string& path) {
   if (fd) (void)::fsync(fd.Get());
 }
 
-// A new temporary file beside `filePath` with the permissions of the file it replaces;
-// its path in `temp`. Invalid (errno set) when it cannot be made.
-UniqueFd MakeTemp(const std::string& filePath, std::string& temp) {
-  temp = filePath + ".partXXXXXX";
+// A new temporary file for `filePath`, beside it or in `tempFolder` when one is given, with
+// the permissions of the file it replaces; its path in `temp`. Invalid (errno set) when it
+// cannot be made.
+UniqueFd MakeTemp(const std::string& filePath, const std::string& tempFolder, std::string& temp) {
+  if (tempFolder.empty()) {
+    temp = filePath;
+  } else {
+    const auto slash = filePath.find_last_of('/');
+    temp = tempFolder + "/" + (slash == std::string::npos ? filePath : filePath.substr(slash + 1));
+  }
+  temp += ".partXXXXXX";
   UniqueFd fd(::mkstemp(temp.data()));
   if (!fd) return fd;
   struct stat old {};
@@ -52,6 +59,18 @@ std::string Describe(const char* what, const std::string& path, int err) {
 
 Result<void> Failure(const char* what, const std::string& path, int err) {
   return Result<void>::Failure(Describe(what, path, err));
+}
+
+// With `flushed`, renames `temp` over `filePath` and makes that durable; otherwise (the error
+// in `err`), or when the rename fails, removes `temp`.
+Result<void> RenameOver(bool flushed, int err, const std::string& temp, const std::string& filePath) {
+  if (flushed && ::rename(temp.c_str(), filePath.c_str()) == 0) {
+    SyncFolderOf(filePath);
+    return {};
+  }
+  if (flushed) err = errno;
+  ::unlink(temp.c_str());
+  return Failure("cannot write", filePath, err);
 }
 
 }  // namespace
@@ -82,25 +101,30 @@ Result<Bytes> FileTool::ReadFile(const std::string& filePath) {
   return content;
 }
 
-Result<void> FileTool::ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes) {
+Result<void> FileTool::ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes,
+                                   const std::string& tempFolder) {
   std::string temp;
-  UniqueFd fd = MakeTemp(filePath, temp);
+  UniqueFd fd = MakeTemp(filePath, tempFolder, temp);
   if (!fd) return Failure("cannot write", filePath, errno);
   bool ok = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
   int err = errno;
   ok = fd.Close() && ok;
-  if (ok && ::rename(temp.c_str(), filePath.c_str()) == 0) {
-    SyncFolderOf(filePath);
-    return {};
-  }
-  if (ok) err = errno;
-  ::unlink(temp.c_str());
-  return Failure("cannot write", filePath, err);
+  return RenameOver(ok, err, temp, filePath);
 }
 
-Result<std::string> FileTool::CreateTempFile(const std::string& filePath) {
+Result<void> FileTool::CommitFile(const std::string& tempPath, const std::string& filePath) {
+  UniqueFd fd(::open(tempPath.c_str(), O_RDONLY | O_CLOEXEC));
+  int err = errno;
+  bool ok = fd && ::fsync(fd.Get()) == 0;
+  if (fd && !ok) err = errno;
+  fd.Reset();
+  return RenameOver(ok, err, tempPath, filePath);
+}
+
+Result<std::string> FileTool::CreateTempFile(const std::string& filePath, const std::string& tempFolder) {
   std::string temp;
-  if (!MakeTemp(filePath, temp)) return Result<std::string>::Failure(Describe("cannot write", filePath, errno));
+  if (!MakeTemp(filePath, tempFolder, temp))
+    return Result<std::string>::Failure(Describe("cannot write", filePath, errno));
   return temp;
 }
 

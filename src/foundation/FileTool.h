@@ -22,18 +22,27 @@ class FileTool {
 
   // The whole content of an existing file; the error names the file and the cause.
   [[nodiscard]] static Result<Bytes> ReadFile(const std::string& filePath);
-  // Writes `bytes` to a temporary file beside `filePath`, flushes it to disk and renames it
-  // over the target, so the target holds either its old or its new content, never a part;
-  // on failure the temporary file is removed and the error names the file and the cause.
-  [[nodiscard]] static Result<void> ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes);
-  // Replacement in two steps, for a file written elsewhere (streamed, copied by the kernel):
-  // CreateTempFile makes an empty temporary file beside `filePath`, with the permissions
-  // of the file it will replace, and gives its path. CommitFiles then makes each finished
-  // temporary file its target: all are flushed to disk first, then renamed over their
-  // targets, then each folder is flushed once, so no target ever holds a part. A file
-  // whose flush or rename fails is removed and keeps its target as it was; the results
-  // are in the order given.
-  [[nodiscard]] static Result<std::string> CreateTempFile(const std::string& filePath);
+  // Writes `bytes` to a temporary file, flushes it to disk and renames it over the target, so
+  // the target holds either its old or its new content, never a part; on failure the
+  // temporary file is removed and the error names the file and the cause. The temporary file
+  // lies beside `filePath`, or in `tempFolder` (an existing folder on the same file system)
+  // when one is given, where a caller that owns the folder can clear what a killed process
+  // left behind.
+  [[nodiscard]] static Result<void> ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes,
+                                                const std::string& tempFolder = {});
+  // Makes the finished file `tempPath` the file `filePath`: flushes it to disk and renames it
+  // over the target (same file system). On failure `tempPath` is removed and the target keeps
+  // what it held.
+  [[nodiscard]] static Result<void> CommitFile(const std::string& tempPath, const std::string& filePath);
+  // The same for many files written elsewhere (streamed, copied by the kernel), in two steps:
+  // CreateTempFile makes an empty temporary file for `filePath` (placed as ReplaceFile places
+  // its own), with the permissions of the file it will replace, and gives its path.
+  // CommitFiles then flushes every finished temporary file first, renames each over its
+  // target, and flushes each folder once: one wait for the disk instead of one per file. A
+  // file whose flush or rename fails is removed and its target keeps what it held; the
+  // results are in the order given.
+  [[nodiscard]] static Result<std::string> CreateTempFile(const std::string& filePath,
+                                                          const std::string& tempFolder = {});
   struct PendingFile {
     std::string temp;
     std::string target;

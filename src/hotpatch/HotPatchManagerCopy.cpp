@@ -1,6 +1,7 @@
 // The packed MD5 list and the first-run copy of the packed bundles to the copy folder.
 #include <exception>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <system_error>
 
@@ -27,21 +28,25 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 
 void HotPatchManager::Init(Component* mono) {
   m_Mono = mono;
+  RemoveLeftovers();
   ReadMD5();
 }
 
 void HotPatchManager::ReadMD5() {
   m_PackedMd5.clear();
   m_PackedOrder.clear();
+  m_PackedListError.clear();
   Engine* engine = Engine::Current();
   std::optional<std::string> bytes = engine ? engine->Resources().LoadBytes("ABMD5") : std::nullopt;
   if (!bytes) {
+    m_PackedListError = "there is no packed MD5 list \"ABMD5\"";
     Log::Error("未读取到本地MD5");
     return;
   }
   Result<ABMD5> list = ReadABMD5(AsBytes(*bytes));
   if (!list) {
-    Log::Error("HotPatchManager: the packed MD5 list \"ABMD5\" cannot be read: " + list.Error());
+    m_PackedListError = "the packed MD5 list \"ABMD5\" cannot be read: " + list.Error();
+    Log::Error("HotPatchManager: " + m_PackedListError);
     return;
   }
   for (ABMD5Base& record : list->ABMD5List) {
@@ -94,17 +99,20 @@ float HotPatchManager::GetUnpackProgress() const { return m_AlreadyUnPackSize / 
 
 Routine HotPatchManager::UnPackToPersistentDataPath(Action callBack) {
   const std::vector<std::string> names = m_UnPackedList;
+  m_UnPackWrittenBytes = 0;
+  m_UnPackFailed.clear();
   // Each file streams into a temporary file of its own (a plain packed file is copied by the
   // kernel, no byte through memory); they take their names in batches, after one flush of
   // the batch, so that the disk writes one file while the next is read.
-  std::vector<FileTool::PendingFile> pending;
+  std::vector<PendingCopy> pending;
   std::int64_t pendingBytes = 0;
+  std::set<std::string> failed;
   for (const std::string& name : names) {
     std::shared_ptr<HttpRequest> request;
     std::string temp;
     try {
       std::string source = ABStreamPath() + (name.find(".scene") != std::string::npos ? "AbScene/" : "") + name;
-      auto made = FileTool::CreateTempFile(m_UnPackPath + "/" + name);
+      auto made = FileTool::CreateTempFile(m_UnPackPath + "/" + name, TempFolder());
       if (made) {
         temp = std::move(made).Value();
         HttpOptions options;
@@ -119,29 +127,34 @@ Routine HotPatchManager::UnPackToPersistentDataPath(Action callBack) {
       Log::Error("UnPack Error" + std::string(e.what()) + " fileName=" + name);
     }
     if (request) co_await request;
-    bool kept = false;
+    bool copied = false;
     if (request && request->IsDone()) {
       try {
-        kept = SaveCopy(name, *request);
+        copied = SaveCopy(name, *request);
       } catch (const std::exception& e) {
         Log::Error("UnPack Error" + std::string(e.what()) + " fileName=" + name);
       }
     }
-    if (kept) {
-      pending.push_back({temp, m_UnPackPath + "/" + name});
+    if (copied) {
+      pending.push_back({name, request->DownloadedBytes(), {temp, m_UnPackPath + "/" + name}});
       pendingBytes += request->DownloadedBytes();
-    } else if (!temp.empty()) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
+    } else {
+      failed.insert(name);
+      if (!temp.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+      }
     }
     if (auto it = m_PackedMd5.find(name); it != m_PackedMd5.end()) m_AlreadyUnPackSize += it->second->Size;
     if (request) request->Dispose();
     if (pendingBytes >= copyBatchBytes) {
-      CommitCopies(pending);
+      CommitCopies(pending, failed);
       pendingBytes = 0;
     }
   }
-  CommitCopies(pending);
+  CommitCopies(pending, failed);
+  for (const std::string& name : names)
+    if (failed.contains(name)) m_UnPackFailed.push_back(name);
   if (callBack) callBack();
   StartUnPack = false;
 }
@@ -163,10 +176,20 @@ bool HotPatchManager::SaveCopy(const std::string& name, const HttpRequest& reque
   return true;
 }
 
-void HotPatchManager::CommitCopies(std::vector<FileTool::PendingFile>& pending) {
+void HotPatchManager::CommitCopies(std::vector<PendingCopy>& pending, std::set<std::string>& failed) {
   if (pending.empty()) return;
-  for (const auto& committed : FileTool::CommitFiles(pending))
-    if (!committed) Log::Error("UnPack Error" + committed.Error());
+  std::vector<FileTool::PendingFile> files;
+  files.reserve(pending.size());
+  for (const PendingCopy& copy : pending) files.push_back(copy.file);
+  const auto committed = FileTool::CommitFiles(files);
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (committed[i]) {
+      m_UnPackWrittenBytes += pending[i].bytes;
+    } else {
+      Log::Error("UnPack Error" + committed[i].Error());
+      failed.insert(pending[i].name);
+    }
+  }
   pending.clear();
 }
 

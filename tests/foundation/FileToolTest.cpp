@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include <hotstart/foundation/FileTool.h>
@@ -39,11 +44,46 @@ TEST(FileTool, CreateFileFailuresAreLoggedAndKeepWhatWasThere) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
 }
 
+// A limit on the size of the files this process writes, while it lives: writes past it fail
+// with EFBIG (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
 TEST(FileTool, ReplaceFileLeavesOldContentWhenItCannotWrite) {
   test::TempDir dir;
   auto path = dir.Write("f.txt", "old");
   EXPECT_TRUE(FileTool::ReplaceFile(path.string(), ToBytes("new content")));
   EXPECT_EQ(test::ReadFile(path), "new content");
+  {
+    FileSizeLimit limit(1024);
+    auto saved = FileTool::ReplaceFile(path.string(), Bytes(64 * 1024, 'n'));
+    ASSERT_FALSE(saved);
+    const std::string error = saved.Error();
+    EXPECT_EQ(error, "cannot write '" + path.string() + "': " + std::strerror(EFBIG));
+    LogCapture log;
+    EXPECT_FALSE(FileTool::CreateFile(path.string(), Bytes(4096, 'n')));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, error));
+  }
+  EXPECT_EQ(test::ReadFile(path), "new content") << "the old content stays whole";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
   auto missing = FileTool::ReplaceFile((dir.Path() / "no" / "f.txt").string(), ToBytes("x"));
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.Error().find("no/f.txt"), std::string::npos);
@@ -89,6 +129,38 @@ TEST(FileTool, CommitFilesGivesFinishedFilesTheirNames) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
     EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path() << " was left behind";
   EXPECT_FALSE(FileTool::CreateTempFile((dir.Path() / "no" / "x").string()));
+}
+
+}  // namespace
+}  // namespace hotstart
+
+namespace hotstart {
+namespace {
+
+// A caller that owns a temporary folder gets every temporary file there, never beside the
+// target, where it could take a name of its own.
+TEST(FileTool, TemporaryFilesLieInTheGivenFolderAndCommitReplacesWhole) {
+  test::TempDir dir;
+  const auto temp = dir.Path() / "temp";
+  std::filesystem::create_directory(temp);
+  const auto target = dir.Write("data/f.bin", "old");
+  ASSERT_TRUE(FileTool::ReplaceFile(target.string(), ToBytes("new"), temp.string()));
+  EXPECT_EQ(test::ReadFile(target), "new");
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.parent_path()), {}), 1);
+
+  const auto finished = dir.Write("temp/f.bin.part", "streamed");
+  ASSERT_TRUE(FileTool::CommitFile(finished.string(), target.string()));
+  EXPECT_EQ(test::ReadFile(target), "streamed");
+  EXPECT_FALSE(std::filesystem::exists(finished));
+  // A target that cannot be replaced keeps its content, and the temporary file goes.
+  const auto again = dir.Write("temp/g.part", "x");
+  const auto failed = FileTool::CommitFile(again.string(), (dir.Path() / "no/f.bin").string());
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.Error().find("no/f.bin"), std::string::npos) << failed.Error();
+  EXPECT_FALSE(std::filesystem::exists(again));
+  EXPECT_FALSE(FileTool::CommitFile((dir.Path() / "none").string(), target.string()));
+  EXPECT_EQ(test::ReadFile(target), "streamed");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/hotpatch/DownloadAssetBundle.h>
+#include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
 #include "support/NginxServer.h"
@@ -51,22 +52,33 @@ TEST(HotPatchServicesTest, AbDataReadsTheDownloadOrTheLowerCaseCopy) {
   EXPECT_EQ(m.ServerVersion(), "0.5.0.2");
 }
 
-TEST(HotPatchServicesTest, CommandBridgeDoesNothingOffAndroid) {
-  LogCapture log;
-  HotPatchManager::RuntimeExecAsync("open-store");
-  EXPECT_EQ(log.Texts(LogLevel::Debug).size(), 1u);
-  EXPECT_FALSE(log.ContainsSubstring("open-store"));
+// Without an Android runtime, also where the platform reads Android, the command is neither
+// run here nor kept, and nothing is logged.
+TEST(HotPatchServicesTest, CommandBridgeWithoutAnAndroidRuntimeRunsNothingAndLogsNothing) {
+  TempDir dir;
+  const fs::path trace = dir.Path() / "ran";
+  for (RuntimePlatform platform : {RuntimePlatform::WindowsPlayer, RuntimePlatform::Android}) {
+    Engine engine;
+    engine.App().platform = platform;
+    LogCapture log;
+    HotPatchManager::RuntimeExecAsync("touch '" + trace.string() + "'");
+    engine.RunFrame();
+    EXPECT_FALSE(fs::exists(trace)) << PlatformName(platform);
+    EXPECT_TRUE(log.Lines().empty()) << PlatformName(platform);
+  }
 }
 
 TEST(DownloadItemTest, NamePartsComeFromTheAddressAndTheFileFromThePatch) {
   auto patch = std::make_shared<Patch>();
   patch->Name = "saved.ab";
-  DownloadAssetBundle item("http://h/HotFix/1/archive.tar.gz", "/tmp/dl", patch);
+  DownloadAssetBundle item("http://h/HotFix/1/archive.tar.gz", "/tmp/dl", patch, "/tmp/work");
   EXPECT_EQ(item.FileName(), "archive.tar.gz");
   EXPECT_EQ(item.FileNameWithoutExt(), "archive.tar");
   EXPECT_EQ(item.FileExt(), ".gz");
   EXPECT_EQ(item.SaveFilePath(), "/tmp/dl/saved.ab");
-  DownloadAssetBundle bare("http://h/HotFix/noext", "/tmp/dl", patch);
+  // The body arrives in a folder of its own, never under a name a listed file could have.
+  EXPECT_EQ(item.TempFilePath(), "/tmp/work/saved.ab.part");
+  DownloadAssetBundle bare("http://h/HotFix/noext", "/tmp/dl", patch, "/tmp/work");
   EXPECT_EQ(bare.FileName(), "noext");
   EXPECT_EQ(bare.FileExt(), "");
   EXPECT_EQ(bare.GetProcess(), 0);

@@ -9,10 +9,15 @@
 
 namespace hotstart::test {
 
-PackRun RunPack(const std::string& arguments) {
+PackRun RunProgram(const std::string& program, const std::string& arguments, const std::string& shellPrefix,
+                   int seconds) {
+  return RunShell(shellPrefix + "timeout " + std::to_string(seconds) + " '" + program + "' " + arguments);
+}
+
+PackRun RunShell(const std::string& line) {
   TempDir errDir;
   const std::string errPath = (errDir.Path() / "stderr").string();
-  const std::string command = "timeout 30 '" HOTSTART_PACK "' " + arguments + " 2>'" + errPath + "'";
+  const std::string command = "{ " + line + "\n} 2>'" + errPath + "'";
   PackRun r;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -22,6 +27,12 @@ PackRun RunPack(const std::string& arguments) {
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.err = ReadFile(errPath);
   return r;
+}
+
+PackRun RunPack(const std::string& arguments) { return RunProgram(HOTSTART_PACK, arguments); }
+
+PackRun RunUpdate(const std::string& arguments, const std::string& shellPrefix, int seconds) {
+  return RunProgram(HOTSTART_UPDATE, arguments, shellPrefix, seconds);
 }
 
 }  // namespace hotstart::test
