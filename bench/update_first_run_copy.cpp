@@ -3,7 +3,7 @@
 //   - hotstart-update --network-res off (a child process) against `cp` of the same files
 //     plus `sync`; goal: at least 0.8 times the peer's throughput;
 //   - the copy run in this process on the updater's frame loop, capped at 60 frames a second
-//     and uncapped; goal: the frame cap does not set the pace (within 10%);
+//     and uncapped, in pairs; goal: the frame cap does not set the pace (within 10%);
 //   - the later start (the MD5 check of every copy) against `md5sum` of the copies; goal:
 //     at least 1.0 times the peer's throughput;
 //   - the peak resident memory of hotstart-update copying one bundle of 200 MB; goal: at
@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -145,25 +146,42 @@ void BM_HotstartUpdateCopy(benchmark::State& state) {
 }
 
 // The copy alone, from StartUnackFile to its callback, on the frame loop of hotstart-update.
-void BM_CopyOnFrameLoop(benchmark::State& state) {
-  const double frameSeconds = state.range(0) > 0 ? 1.0 / static_cast<double>(state.range(0)) : 0.0;
+// The copy alone, from StartUnackFile to its callback, on the frame loop of hotstart-update
+// with frames of `frameSeconds` (0: uncapped); the seconds it took.
+double CopyOnFrameLoop(double frameSeconds) {
+  Site().Reset();
+  Engine engine;
+  UpdateRoad* host = UpdateScene::Build(engine, Site().Options());
+  if (!host) return -1;
+  HotPatchManager manager;
+  manager.Init(host);
+  bool done = false;
+  const auto start = std::chrono::steady_clock::now();
+  if (manager.ComputeUnPackFile()) manager.StartUnackFile([&done] { done = true; });
+  FrameLoop::Run(
+      engine, [&done] { return done; }, {}, frameSeconds);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Pairs of copies, one at 60 frames a second and one uncapped, in turn (which goes first
+// alternates); the time is the capped one's, the ratio of each pair goes to g_capRatios.
+std::vector<double> g_capRatios;
+
+void BM_CopyOnFrameLoopCappedAndUncapped(benchmark::State& state) {
   Log::SetConsoleOutput(false);
   for (auto _ : state) {
-    Site().Reset();
-    Engine engine;
-    UpdateRoad* host = UpdateScene::Build(engine, Site().Options());
-    if (!host) {
+    const bool cappedFirst = g_capRatios.size() % 2 == 0;
+    const double first = CopyOnFrameLoop(cappedFirst ? 1.0 / 60.0 : 0.0);
+    const double second = CopyOnFrameLoop(cappedFirst ? 0.0 : 1.0 / 60.0);
+    const double capped = cappedFirst ? first : second;
+    const double uncapped = cappedFirst ? second : first;
+    if (capped < 0 || uncapped < 0) {
       state.SkipWithError("cannot build the update scene");
       break;
     }
-    HotPatchManager manager;
-    manager.Init(host);
-    bool done = false;
-    const auto start = std::chrono::steady_clock::now();
-    if (manager.ComputeUnPackFile()) manager.StartUnackFile([&done] { done = true; });
-    FrameLoop::Run(
-        engine, [&done] { return done; }, {}, frameSeconds);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    g_capRatios.push_back(capped / uncapped);
+    state.SetIterationTime(capped);
+    state.counters["capped_over_uncapped"] = capped / uncapped;
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kFiles * kFileBytes));
 }
@@ -197,9 +215,7 @@ void BM_HotstartUpdateCopyOf200MB(benchmark::State& state) {
 
 // The copies of the last copy run stay for the later start and md5sum, which run after it.
 BENCHMARK(BM_CpAndSync)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyOnFrameLoop)
-    ->Arg(60)
-    ->Arg(0)
+BENCHMARK(BM_CopyOnFrameLoopCappedAndUncapped)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(kRepetitions)
@@ -252,10 +268,20 @@ int main(int argc, char** argv) {
                 goal.peerName, goal.atLeast ? peer : ours, ratio, goal.atLeast ? "least" : "most", goal.bound,
                 met ? "met" : "NOT MET");
   }
+  if (!g_capRatios.empty()) {
+    std::sort(g_capRatios.begin(), g_capRatios.end());
+    const double ratio = g_capRatios[g_capRatios.size() / 2];
+    std::printf(
+        "the copy on the frame loop at 60 frames a second against uncapped, median of %zu pairs: %.2fx (goal: "
+        "at most 1.10x) %s\n",
+        g_capRatios.size(), ratio, ratio <= 1.1 ? "met" : "NOT MET");
+  }
   if (g_bigPeakKilobytes > 0) {
     const double peak = static_cast<double>(g_bigPeakKilobytes) / 1024.0;
-    std::printf("peak resident memory copying one bundle of 200 MB: %.1f MiB (goal: at most 64 MiB) %s\n", peak,
-                peak <= 64 ? "met" : "NOT MET");
+    std::printf(
+        "peak resident memory copying one bundle of 200 MB: at most %.1f MiB (it counts what this process had "
+        "resident when it started the child) (goal: at most 64 MiB) %s\n",
+        peak, peak <= 64 ? "met" : "NOT MET");
   }
   return 0;
 }
