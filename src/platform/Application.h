@@ -1,6 +1,7 @@
 #pragma once
 // The application as the game sees it: its folders, the running platform, internet
-// reachability and a quit request. All settable, so tests and tools can place them.
+// reachability, the screen size and a quit request. All settable, so tests and tools can
+// place them.
 
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ class Application {
   std::string persistentDataPath = "./persistent";
   RuntimePlatform platform = RuntimePlatform::Other;
   NetworkReachability reachability = NetworkReachability::ViaLocalArea;
+  // The screen in pixels; a portrait phone screen until set.
+  int screenWidth = 1080;
+  int screenHeight = 1920;
 
   // Records the request; the engine ends its loop at the end of the current frame. Never
   // exits the process.

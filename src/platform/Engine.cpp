@@ -67,14 +67,18 @@ SceneObject* Engine::Instantiate(const SceneObject& original, SceneObject* paren
   }
   SceneObject* raw = copy.root.get();
   raw->SetName(original.Name() + "(Clone)");
-  const Vector3 world = original.Position();
+  const Vector3 worldPosition = original.Position();
+  const Quaternion worldRotation = original.Rotation();
   if (parent && parent->GetEngine() == this) {
     raw->parent_ = parent;
     parent->children_.push_back(std::move(copy.root));
   } else {
     AddRoot(std::move(copy.root));
   }
-  if (keepWorldPlacement) raw->SetPosition(world);
+  if (keepWorldPlacement) {
+    raw->SetPosition(worldPosition);
+    raw->SetRotation(worldRotation);
+  }
   if (raw->ActiveInHierarchy()) raw->AwakeSubtree();
   return raw;
 }

@@ -49,8 +49,9 @@ class Engine {
   SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
   // A deep copy of `original` (a template or a live object), named "<name>(Clone)", as the
   // last child of `parent` (or a root). References inside the tree point at the copy's own
-  // objects. Awake runs in hierarchy order once the whole copy exists. nullptr (logged) when
-  // a component type is not registered.
+  // objects. With `keepWorldPlacement` the copy takes the original's world position and
+  // rotation, otherwise its local ones. Awake runs in hierarchy order once the whole copy
+  // exists. nullptr (logged) when a component type is not registered.
   SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr, bool keepWorldPlacement = false);
   // Destroys a scene object (with its subtree) or a component at the end of the current
   // frame (of the next one when called between frames). Until then it stays alive and

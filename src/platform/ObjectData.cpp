@@ -1,11 +1,13 @@
 #include <hotstart/platform/ObjectData.h>
 
+#include <stdexcept>
 #include <unordered_map>
 
 #include <hotstart/platform/ComponentRegistry.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/FieldVisitor.h>
 #include <hotstart/platform/SceneObject.h>
+#include <hotstart/platform/VectorJson.h>
 
 namespace hotstart {
 namespace {
@@ -85,13 +87,16 @@ class LoadTable final : public ReferenceTable {
   const AssetResolver& assets_;
 };
 
-bool ReadVector(const json& node, const char* key, Vector3& out) {
+// Leaves `out` as it is when `node` has no `key`; false when the value has the wrong form.
+template <class T>
+bool ReadPlacement(const json& node, const char* key, T& out) {
   auto it = node.find(key);
   if (it == node.end()) return true;
-  if (!it->is_array() || it->size() != 3) return false;
-  for (const auto& v : *it)
-    if (!v.is_number()) return false;
-  out = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+  try {
+    out = it->get<T>();
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
   return true;
 }
 
@@ -140,8 +145,10 @@ class Builder {
       if (!active->is_boolean()) return Fail(error, "\"active\" of '" + objectName + "' is not true or false");
       object->SetActive(active->get<bool>());  // not in a scene yet: no steps run
     }
-    if (!ReadVector(node, "position", object->localPosition) || !ReadVector(node, "scale", object->localScale))
+    if (!ReadPlacement(node, "position", object->localPosition) || !ReadPlacement(node, "scale", object->localScale))
       return Fail(error, "placement of '" + objectName + "' is not three numbers");
+    if (!ReadPlacement(node, "rotation", object->localRotation))
+      return Fail(error, "rotation of '" + objectName + "' is not four numbers");
     if (!AddComponents(node, *object, error)) return nullptr;
     if (auto children = node.find("children"); children != node.end()) {
       if (!children->is_array()) return Fail(error, "\"children\" of '" + objectName + "' is not an array");
@@ -192,8 +199,9 @@ class Builder {
 json SaveObject(const SceneObject& object, SaveTable& table, std::string& error) {
   json node{{"name", object.Name()},
             {"active", object.ActiveSelf()},
-            {"position", {object.localPosition.x, object.localPosition.y, object.localPosition.z}},
-            {"scale", {object.localScale.x, object.localScale.y, object.localScale.z}}};
+            {"position", object.localPosition},
+            {"rotation", object.localRotation},
+            {"scale", object.localScale}};
   json components = json::array();
   for (const auto& component : object.Components()) {
     const std::string_view type = ComponentRegistry::Instance().NameOf(*component);

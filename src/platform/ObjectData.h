@@ -1,7 +1,7 @@
 #pragma once
 // The data form of an object tree, shared by templates, scene data and copies:
 //
-//   {"name": "Canvas", "active": true, "position": [0,0,0], "scale": [1,1,1],
+//   {"name": "Canvas", "active": true, "position": [0,0,0], "rotation": [0,0,0,1], "scale": [1,1,1],
 //    "components": [{"type": "Text", "enabled": true, "fields": {...}}],
 //    "children": [ ...same form... ]}
 //

@@ -6,6 +6,15 @@
 #include <hotstart/platform/Log.h>
 
 namespace hotstart {
+namespace {
+
+// Component-wise division that leaves a value over a zero divisor as it is.
+Vector3 SafeDivide(Vector3 value, Vector3 by) {
+  auto div = [](float v, float d) { return d == 0 ? v : v / d; };
+  return {div(value.x, by.x), div(value.y, by.y), div(value.z, by.z)};
+}
+
+}  // namespace
 
 SceneObject::SceneObject(std::string name, Engine* engine) : Object(std::move(name)), engine_(engine) {}
 
@@ -61,6 +70,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
     return;
   }
   const Vector3 worldPosition = Position();
+  const Quaternion worldRotation = Rotation();
   const Vector3 worldScale = LossyScale();
   const bool wasActive = ActiveInHierarchy();
   std::shared_ptr<SceneObject> self = DetachFromParent();
@@ -73,9 +83,9 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
   }
   if (keepWorldPlacement) {
     SetPosition(worldPosition);
+    SetRotation(worldRotation);
     const Vector3 parentScale = parent_ ? parent_->LossyScale() : Vector3{1, 1, 1};
-    auto safe = [](float v) { return v == 0 ? 1.0f : v; };
-    localScale = worldScale / Vector3{safe(parentScale.x), safe(parentScale.y), safe(parentScale.z)};
+    localScale = SafeDivide(worldScale, parentScale);
   }
   const bool nowActive = ActiveInHierarchy();
   if (!wasActive && nowActive) AwakeSubtree();
@@ -129,20 +139,45 @@ void SceneObject::SetActive(bool active) {
   if (wasActive && !nowActive) DisableSubtree(true);
 }
 
-Vector3 SceneObject::Position() const {
-  return parent_ ? parent_->Position() + parent_->LossyScale() * localPosition : localPosition;
-}
+Vector3 SceneObject::Position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+
+Quaternion SceneObject::Rotation() const { return parent_ ? parent_->Rotation() * localRotation : localRotation; }
 
 Vector3 SceneObject::LossyScale() const { return parent_ ? parent_->LossyScale() * localScale : localScale; }
 
+Vector3 SceneObject::TransformPoint(Vector3 local) const {
+  const Vector3 inParent = localPosition + localRotation * (localScale * local);
+  return parent_ ? parent_->TransformPoint(inParent) : inParent;
+}
+
+Vector3 SceneObject::InverseTransformPoint(Vector3 world) const {
+  const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
+  return SafeDivide(Inverse(localRotation) * (inParent - localPosition), localScale);
+}
+
 void SceneObject::SetPosition(Vector3 world) {
-  if (!parent_) {
-    localPosition = world;
-    return;
+  localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
+}
+
+void SceneObject::SetRotation(Quaternion world) {
+  localRotation = parent_ ? Inverse(parent_->Rotation()) * world : world;
+}
+
+std::vector<SceneObject*> SceneObject::SelfAndDescendants(bool includeInactive) const {
+  std::vector<SceneObject*> out;
+  if (IsDestroyPending() || (!includeInactive && InScene() && !ActiveInHierarchy())) return out;
+  std::vector<const SceneObject*> stack{this};
+  while (!stack.empty()) {
+    const SceneObject* node = stack.back();
+    stack.pop_back();
+    out.push_back(const_cast<SceneObject*>(node));
+    for (auto it = node->children_.rbegin(); it != node->children_.rend(); ++it) {
+      const SceneObject* child = it->get();
+      if (child->IsDestroyPending() || (!includeInactive && InScene() && !child->activeSelf_)) continue;
+      stack.push_back(child);
+    }
   }
-  auto safe = [](float v) { return v == 0 ? 1.0f : v; };
-  const Vector3 scale = parent_->LossyScale();
-  localPosition = (world - parent_->Position()) / Vector3{safe(scale.x), safe(scale.y), safe(scale.z)};
+  return out;
 }
 
 Component* SceneObject::Attach(std::shared_ptr<Component> component) {

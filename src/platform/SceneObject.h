@@ -15,6 +15,7 @@
 
 #include <hotstart/platform/Component.h>
 #include <hotstart/platform/Object.h>
+#include <hotstart/platform/Quaternion.h>
 #include <hotstart/platform/Vector3.h>
 
 namespace hotstart {
@@ -40,8 +41,9 @@ class SceneObject final : public Object {
   [[nodiscard]] SceneObject* Child(int index) const;
   [[nodiscard]] int SiblingIndex() const;
   // Moves this object under `parent` (nullptr: to the scene root) as its last child. With
-  // `keepWorldPlacement` the world position and scale stay, otherwise the local ones do.
-  // Refused (logged) across scenes/templates or onto its own subtree.
+  // `keepWorldPlacement` the world position, rotation and scale stay (the scale as far as the
+  // new parent's rotation and scale allow), otherwise the local ones do. Refused (logged)
+  // across scenes/templates or onto its own subtree.
   void SetParent(SceneObject* parent, bool keepWorldPlacement = true);
   void SetAsLastSibling();
   // Path of child names below this object ("a/b/c"); sees inactive objects too.
@@ -56,12 +58,21 @@ class SceneObject final : public Object {
   // Deactivating stops every routine hosted on this subtree's components.
   void SetActive(bool active);
 
-  // --- placement
+  // --- placement, relative to the parent: scaled first, then rotated, then moved
   Vector3 localPosition{};
+  Quaternion localRotation{};
   Vector3 localScale{1, 1, 1};
+  // World placement, composed through the parents. The world scale is the product of the
+  // local scales (exact while no rotated parent scales unevenly).
   [[nodiscard]] Vector3 Position() const;
+  [[nodiscard]] Quaternion Rotation() const;
   [[nodiscard]] Vector3 LossyScale() const;
   void SetPosition(Vector3 world);
+  void SetRotation(Quaternion world);
+  // A point of this object's own space in world space, and back. On the way back an axis
+  // whose scale is 0 is not divided.
+  [[nodiscard]] Vector3 TransformPoint(Vector3 local) const;
+  [[nodiscard]] Vector3 InverseTransformPoint(Vector3 world) const;
 
   // Survives Engine::LoadScene (roots only; a child goes with its root).
   void KeepAcrossSceneLoads() { keepAcrossLoads_ = true; }
@@ -101,6 +112,19 @@ class SceneObject final : public Object {
       if (T* found = child->GetComponentInChildren<T>(includeInactive)) return found;
     return nullptr;
   }
+  // Every live component of type T on this object and below it, depth first in pre-order
+  // (an object's own components, then each child's subtree in order); inactive objects
+  // only with `includeInactive`.
+  template <class T>
+  [[nodiscard]] std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (SceneObject* node : SelfAndDescendants(includeInactive))
+      for (T* component : node->GetComponents<T>()) out.push_back(component);
+    return out;
+  }
+  // This object and every object below it in the same order; objects being destroyed are
+  // left out with their subtrees.
+  [[nodiscard]] std::vector<SceneObject*> SelfAndDescendants(bool includeInactive = false) const;
   [[nodiscard]] const std::vector<std::shared_ptr<Component>>& Components() const { return components_; }
   [[nodiscard]] int ComponentIndex(const Component* component) const;
 

@@ -6,6 +6,16 @@
 #include <hotstart/platform/Engine.h>
 
 namespace hotstart {
+namespace {
+
+// The class-pool table of the process is this manager's, from the moment the library is
+// loaded; the first list made creates the manager.
+[[maybe_unused]] const bool g_tableInstalled = [] {
+  ClassPoolTable::Install([]() -> ClassPoolTable& { return ObjectManager::Instance(); });
+  return true;
+}();
+
+}  // namespace
 
 ObjectManager::~ObjectManager() {
   // Records in use or in flight belong to this manager; idle ones to their pool.

@@ -1,8 +1,8 @@
 #pragma once
 // The manager of instantiated objects: pools of object records and pooled clones, the
 // registry of every clone it made, and the class-pool table (one ClassObjectPool per
-// element type, shared by everything in the process that pools plain objects).
-// Main thread only.
+// element type, shared by everything in the process that pools plain objects; it is the
+// process's ClassPoolTable, which the pooled lists reach). Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <hotstart/foundation/ClassObjectPool.h>
+#include <hotstart/foundation/ClassPoolTable.h>
 #include <hotstart/foundation/Singleton.h>
 #include <hotstart/platform/Object.h>
 #include <hotstart/platform/SceneObject.h>
@@ -18,7 +19,7 @@
 
 namespace hotstart {
 
-class ObjectManager : public Singleton<ObjectManager> {
+class ObjectManager : public Singleton<ObjectManager>, public ClassPoolTable {
  public:
   // Pooled clones are moved under it.
   Handle<SceneObject> RecyclePoolTrs;
@@ -35,14 +36,8 @@ class ObjectManager : public Singleton<ObjectManager> {
   // Takes the record pool (1000 records) from the class-pool table and keeps the two roots.
   void Init(SceneObject* recycleTrs, SceneObject* sceneTrs);
 
-  // The table's pool for T, made with `maxcount` (which pre-creates that many) on the
-  // first request; the count of every later request is ignored.
-  template <class T>
-  [[nodiscard]] ClassObjectPool<T>& GetOrCreatClassPool(int maxcount) {
-    auto& slot = m_ClassPoolDic[std::type_index(typeid(T))];
-    if (!slot) slot = std::make_shared<ClassObjectPool<T>>(maxcount);
-    return *static_cast<ClassObjectPool<T>*>(slot.get());
-  }
+  // GetOrCreatClassPool<T>(maxcount) (from ClassPoolTable): the table's pool for T, made with
+  // `maxcount` on the first request; the count of every later request is ignored.
 
   // Destroys every pooled clone whose record allows clearing; emptied keys leave the index.
   void ClearCache();
@@ -61,6 +56,8 @@ class ObjectManager : public Singleton<ObjectManager> {
   std::unordered_map<std::int64_t, ResouceObj*> m_AsyncResObjs;
   // Element type -> ClassObjectPool of that type; never a null pool, never two for one type.
   std::unordered_map<std::type_index, std::shared_ptr<void>> m_ClassPoolDic;
+
+  [[nodiscard]] std::shared_ptr<void>& PoolSlot(std::type_index type) override { return m_ClassPoolDic[type]; }
 
   // Destroys the record's clone, drops it from the clone registry, resets the record and
   // gives it back to the record pool.

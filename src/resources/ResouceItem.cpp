@@ -6,7 +6,10 @@ namespace hotstart {
 
 void ResouceItem::SetRefCount(int value) {
   m_RefCount = value;
-  if (value >= 0) return;
+  if (value < 0) ReportNegativeCount(value);
+}
+
+void ResouceItem::ReportNegativeCount(int value) const {
   const Object* obj = m_Obj.Get();
   Log::Error("refcount < 0" + std::to_string(value) + " ," + (obj ? obj->Name() : std::string("name is null")));
 }

@@ -34,6 +34,8 @@ class ResouceItem {
   // Stores `value`; a negative one is kept and logged as an error
   // ("refcount < 0" + value + " ," + the loaded object's name or "name is null").
   void SetRefCount(int value);
+  // Logs the error that SetRefCount logs for the negative `value`, without storing it.
+  void ReportNegativeCount(int value) const;
 
  protected:
   int m_RefCount = 0;

@@ -8,6 +8,7 @@
 #include <hotstart/resources/AssetBundleManager.h>
 #include "support/BundleScene.h"
 #include "support/NginxServer.h"
+#include "support/ResourceScene.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -15,22 +16,7 @@ namespace {
 
 using test::BundleScene;
 
-// Exposes the loaded-bundle table as counts by bundle name.
-class CountingBundleManager : public AssetBundleManager {
- public:
-  using Snapshot = std::map<std::uint32_t, int>;
-  [[nodiscard]] Snapshot Counts() const {
-    Snapshot out;
-    for (const auto& [key, record] : m_AssetBundleItemDic) out[key] = record->RefCount;
-    return out;
-  }
-  // The bundle's count, or -1 when it is not loaded.
-  [[nodiscard]] int Count(std::string_view name) const {
-    auto it = m_AssetBundleItemDic.find(Crc32::GetCrc32(name));
-    return it == m_AssetBundleItemDic.end() ? -1 : it->second->RefCount;
-  }
-  [[nodiscard]] std::size_t TableSize() const { return m_ResouceItemDic.size(); }
-};
+using test::CountingBundleManager;
 
 std::uint32_t Key(std::string_view assetName) { return Crc32::GetCrc32("Assets/GameData/" + std::string(assetName)); }
 

@@ -21,7 +21,7 @@ std::filesystem::path BundleScene::Root() {
   return dir.Path();
 }
 
-BundleScene::BundleScene() : engine_(std::make_unique<Engine>()) {
+BundleScene::BundleScene(std::shared_ptr<Clock> clock) : engine_(std::make_unique<Engine>(std::move(clock))) {
   namespace fs = std::filesystem;
   for (const auto& folder : {Root() / "persistent", Root() / "StreamingAssets", Root() / "Resources"})
     fs::remove_all(folder);

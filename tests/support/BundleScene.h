@@ -20,7 +20,8 @@ namespace hotstart::test {
 
 class BundleScene {
  public:
-  BundleScene();
+  // The engine runs on `clock` (a ManualClock drives time-budget tests).
+  explicit BundleScene(std::shared_ptr<Clock> clock = std::make_shared<RealClock>());
   ~BundleScene();
   BundleScene(const BundleScene&) = delete;
   BundleScene& operator=(const BundleScene&) = delete;

@@ -3,9 +3,14 @@
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/platform/AssetBundle.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/RectLayout.h>
 #include <hotstart/resources/AssetBundleConfig.h>
+#include <hotstart/resources/EffectOfflineData.h>
+#include <hotstart/resources/UIOfflineData.h>
 #include "support/PackRun.h"
 #include "support/TempDir.h"
+#include "support/TestComponents.h"
 
 namespace hotstart {
 namespace {
@@ -86,6 +91,77 @@ TEST_F(PackBundlesTest, InspectReadsTheConfigurationOutOfItsEncryptedBundle) {
   EXPECT_NE(r.out.find("  42\tAssets/GameData/Prefabs/Attack.prefab\tprefab\tAttack.prefab\tshader,texture"),
             std::string::npos)
       << r.out;
+}
+
+TEST_F(PackBundlesTest, RecordsTemplatesThatCarryARecordingAndKeepsTheRestAsItWas) {
+  // "Recorder" is a component of the test program that the tool does not know.
+  test::Journal().clear();  // links the test components in, which registers them
+  const std::string effect = Write("Boom.prefab", R"({"name": "Boom", "components": [{"type": "EffectOfflineData"},
+      {"type": "Recorder", "fields": {"label": "kept", "target": {"object": 2}, "buddy": {"asset": "icon"}}}],
+      "children": [{"name": "Flash", "position": [0, 1, 0], "components": [{"type": "ParticleEffect"}],
+                    "children": [{"name": "Smoke", "active": false, "components": [{"type": "Trail"}]}]}]})");
+  const std::string ui = Write("Panel.prefab", R"({"name": "Panel", "components": [{"type": "UIOfflineData"}],
+      "children": [{"name": "Title"}]})");
+  const std::string plain = Write("Plain.prefab", R"({"name": "Plain", "components": [{"type": "GameOnly"}]})");
+  auto r = RunPack("bundle " + Out("fx") + " " + effect + " " + ui + " " + plain + " " + Write("icon.png", Png(2, 2)));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("4 assets, 2 templates recorded"), std::string::npos) << r.out;
+
+  auto listing = RunPack("inspect " + Out("fx"));
+  ASSERT_EQ(listing.code, 0) << listing.err;
+  EXPECT_NE(listing.out.find("\tEffectOfflineData: 3 points\n"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("\tUIOfflineData: 2 points\n"), std::string::npos) << listing.out;
+  const auto plainLine = listing.out.find("  Plain.prefab\ttemplate\t");
+  ASSERT_NE(plainLine, std::string::npos) << listing.out;
+  EXPECT_EQ(listing.out.find("points", plainLine), std::string::npos) << "no recording, no count";
+
+  const Bytes bytes = ToBytes(test::ReadFile(Out("fx")));
+  auto bundle = AssetBundle::LoadFromMemory(bytes, "fx");
+  ASSERT_TRUE(bundle);
+  auto stored = [&](std::string_view name) {
+    for (const auto& e : bundle->Entries())
+      if (e.name == name) return nlohmann::json::parse(bytes.begin() + e.offset, bytes.begin() + e.offset + e.length);
+    return nlohmann::json();
+  };
+  EXPECT_EQ(stored("Plain.prefab"), nlohmann::json::parse(test::ReadFile(plain))) << "a template without recording";
+  EXPECT_EQ(stored("Boom.prefab")["components"][1]["fields"]["buddy"], nlohmann::json({{"asset", "icon"}}))
+      << "references to assets stay as written";
+  auto boom = bundle->LoadAsset<SceneObject>("Boom");
+  ASSERT_TRUE(boom);
+  auto* recorder = boom->GetComponent<test::Recorder>();
+  ASSERT_NE(recorder, nullptr);
+  EXPECT_EQ(recorder->label, "kept");
+  EXPECT_EQ(recorder->target.Get(), boom->FindChild("Flash/Smoke"));
+  const auto* recording = boom->GetComponent<EffectOfflineData>();
+  ASSERT_EQ(recording->m_AllPoint.size(), 3u);
+  EXPECT_EQ(recording->m_AllPoint[2].Get(), boom->FindChild("Flash/Smoke"));
+  EXPECT_EQ(recording->m_Pos[1], (Vector3{0, 1, 0}));
+  EXPECT_EQ(recording->m_AllPointActive, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(recording->m_Particle.size(), 1u);
+  EXPECT_EQ(recording->m_TrailRe.size(), 1u);
+
+  auto panel = bundle->LoadAsset<SceneObject>("Panel");
+  ASSERT_TRUE(panel);
+  EXPECT_NE(panel->FindChild("Title")->GetComponent<RectLayout>(), nullptr) << "the recording made layout nodes";
+  EXPECT_EQ(panel->GetComponent<UIOfflineData>()->m_SizeDelta.size(), 2u);
+
+  Engine engine{std::make_shared<ManualClock>()};
+  SceneObject* clone = engine.Instantiate(*boom);
+  ASSERT_NE(clone, nullptr);
+  clone->FindChild("Flash/Smoke")->localPosition = {5, 5, 5};
+  clone->GetComponent<OfflineData>()->ResetProp();
+  EXPECT_EQ(clone->FindChild("Flash/Smoke")->localPosition, (Vector3{0, 0, 0}));
+}
+
+TEST_F(PackBundlesTest, ATemplateWhoseRecordingCannotBeMadeWritesNoBundle) {
+  const std::string bad = Write("Bad.prefab", R"({"name": "Bad", "components": [{"type": "OfflineData"},
+      {"type": "ParticleEffect", "fields": {"emitPerFrame": "many"}}]})");
+  auto r = RunPack("bundle " + Out("bad") + " " + bad);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot record template '" + bad + "': cannot read the fields of 'ParticleEffect' on 'Bad'"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(Out("bad")));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <hotstart/platform/Ed25519.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include "PackCommand.h"
+#include "PackRecording.h"
 
 namespace hotstart::pack {
 namespace {
@@ -50,9 +51,10 @@ std::optional<std::array<std::uint32_t, 2>> PngSize(const Bytes& png) {
   return std::array<std::uint32_t, 2>{be(16), be(20)};
 }
 
-// Adds one file, typed by its extension, and with `signer` the signature of a text or bytes
-// asset beside it; false (reported) when it cannot.
-bool AddFile(AssetBundleWriter& writer, const std::string& file, const Ed25519PrivateKey* signer) {
+// Adds one file, typed by its extension, counting the templates whose recording it made, and
+// with `signer` the signature of a text or bytes asset beside it; false (reported) when it
+// cannot.
+bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded, const Ed25519PrivateKey* signer) {
   auto content = FileTool::ReadFile(file);
   if (!content) {
     Fail("cannot read '" + file + "': " + content.Error());
@@ -67,7 +69,13 @@ bool AddFile(AssetBundleWriter& writer, const std::string& file, const Ed25519Pr
       Fail("cannot read template '" + file + "': not JSON");
       return false;
     }
-    return writer.AddTemplate(name, tree);
+    auto prepared = RecordTemplate(tree);
+    if (!prepared) {
+      Fail("cannot record template '" + file + "': " + prepared.Error());
+      return false;
+    }
+    if (prepared->recorded) ++recorded;
+    return writer.AddTemplate(name, prepared->tree);
   }
   if (ext == ".png") {
     auto size = PngSize(content.Value());
@@ -125,8 +133,10 @@ int WriteBundle(const std::vector<std::string>& args) {
   std::optional<Ed25519PrivateKey> signer;
   if (keyFile && !(signer = ReadSigningKey(*keyFile))) return Fail("no bundle written to '" + rest[0] + "'");
   AssetBundleWriter writer;
+  int recorded = 0;
   for (std::size_t i = 1; i < rest.size(); ++i)
-    if (!AddFile(writer, rest[i], signer ? &*signer : nullptr)) return Fail("no bundle written to '" + rest[0] + "'");
+    if (!AddFile(writer, rest[i], recorded, signer ? &*signer : nullptr))
+      return Fail("no bundle written to '" + rest[0] + "'");
   Bytes bytes = writer.Finish();
   if (encrypt) {
     auto cipher = AES::AESEncrypt(bytes, CryptoSettings::BundlePassPhrase());
@@ -136,23 +146,34 @@ int WriteBundle(const std::vector<std::string>& args) {
   }
   if (auto saved = FileTool::ReplaceFile(rest[0], bytes); !saved)
     return Fail("cannot write '" + rest[0] + "': " + saved.Error());
-  std::printf("%s: %zu assets%s%s\n", rest[0].c_str(), writer.Count(), signer ? ", signed" : "",
-              encrypt ? ", encrypted" : "");
+  std::string notes = recorded > 0 ? ", " + std::to_string(recorded) + " templates recorded" : "";
+  if (signer) notes += ", signed";
+  if (encrypt) notes += ", encrypted";
+  std::printf("%s: %zu assets%s\n", rest[0].c_str(), writer.Count(), notes.c_str());
   return 0;
 }
 
-// The bundle in `file`, decrypted first when it is a container.
-Result<std::shared_ptr<AssetBundle>> ReadBundle(const std::string& file) {
-  using R = Result<std::shared_ptr<AssetBundle>>;
+// The bundle bytes in `file`, decrypted first when it is a container.
+Result<Bytes> ReadPlain(const std::string& file) {
   auto content = FileTool::ReadFile(file);
-  if (!content) return R::Failure(content.Error());
+  if (!content) return Result<Bytes>::Failure(content.Error());
   Bytes plain = std::move(content.Value());
   if (AES::IsContainer(plain)) {
     auto decrypted = AES::AESDecrypt(std::span(plain).subspan(AES::kTag.size()), CryptoSettings::BundlePassPhrase());
-    if (!decrypted) return R::Failure("cannot decrypt: " + decrypted.Error());
+    if (!decrypted) return Result<Bytes>::Failure("cannot decrypt: " + decrypted.Error());
     plain = std::move(decrypted.Value());
   }
-  return AssetBundle::TryLoadFromMemory(plain, fs::path(file).filename().string());
+  return plain;
+}
+
+// " (<recording>)" for a template that carries a recording, else "".
+std::string RecordingNote(const AssetEntry& entry, std::span<const std::uint8_t> bundle) {
+  if (entry.type != AssetType::Template) return {};
+  const auto payload = bundle.subspan(entry.offset, entry.length);
+  auto tree = nlohmann::json::parse(payload.begin(), payload.end(), nullptr, false);
+  if (tree.is_discarded()) return {};
+  auto description = DescribeRecording(tree);
+  return description ? "\t" + *description : std::string();
 }
 
 void PrintConfig(const TextAsset& text) {
@@ -173,15 +194,17 @@ int Inspect(const std::vector<std::string>& args) {
   if (args.empty()) return Misuse("inspect-bundle <bundle>...");
   int rc = 0;
   for (const auto& file : args) {
-    auto bundle = ReadBundle(file);
+    auto plain = ReadPlain(file);
+    auto bundle = plain ? AssetBundle::TryLoadFromMemory(plain.Value(), fs::path(file).filename().string())
+                        : Result<std::shared_ptr<AssetBundle>>::Failure(plain.Error());
     if (!bundle) {
       rc = Fail("cannot read bundle '" + file + "': " + bundle.Error());
       continue;
     }
     std::printf("%s: %zu assets\n", file.c_str(), bundle.Value()->Entries().size());
     for (const auto& e : bundle.Value()->Entries())
-      std::printf("  %s\t%s\t%u bytes\n", e.name.c_str(), std::string(AssetBundleFormat::TypeName(e.type)).c_str(),
-                  e.length);
+      std::printf("  %s\t%s\t%u bytes%s\n", e.name.c_str(), std::string(AssetBundleFormat::TypeName(e.type)).c_str(),
+                  e.length, RecordingNote(e, plain.Value()).c_str());
     if (auto text = bundle.Value()->LoadAsset<TextAsset>(kConfigName)) PrintConfig(*text);
     bundle.Value()->Unload(true);
   }
@@ -190,13 +213,15 @@ int Inspect(const std::vector<std::string>& args) {
 
 constexpr PackCommand kCommands[] = {
     {"bundle", "[--encrypt] [--sign <private key file>] <output> <file>...",
-     "write a bundle of the files (.prefab: template JSON, .png: sprite, .txt/.bytes/.json/...: text, others: "
-     "bytes); --encrypt wraps it in the container; --sign stores beside each text and bytes asset <name> its "
-     "signature as the text asset <name>.sig",
+     "write a bundle of the files (.prefab: template JSON, recorded when it carries a recorded-state component, "
+     ".png: sprite, .txt/.bytes/.json/...: text, others: bytes); --encrypt wraps it in the container; --sign "
+     "stores beside each text and bytes asset <name> its signature as the text asset <name>.sig",
      &WriteBundle},
     // Also what `inspect` does with a file that is no document or graph of its own kinds.
     {"inspect-bundle", "<bundle>...",
-     "list a bundle's assets (decrypting a container) and the configuration it carries", &Inspect},
+     "list a bundle's assets (decrypting a container) with the recorded point count of each recorded template, and "
+     "the configuration it carries",
+     &Inspect},
 };
 
 }  // namespace

@@ -1,0 +1,19 @@
+#include <hotstart/platform/RectLayout.h>
+
+#include <hotstart/platform/ComponentRegistry.h>
+#include <hotstart/platform/FieldVisitor.h>
+#include <hotstart/platform/VectorJson.h>
+
+namespace hotstart {
+
+HOTSTART_REGISTER_COMPONENT(RectLayout);
+
+void RectLayout::BindFields(FieldVisitor& fields) {
+  fields.Field("anchorMin", anchorMin);
+  fields.Field("anchorMax", anchorMax);
+  fields.Field("pivot", pivot);
+  fields.Field("sizeDelta", sizeDelta);
+  fields.Field("anchoredPosition3D", anchoredPosition3D);
+}
+
+}  // namespace hotstart

@@ -1,0 +1,241 @@
+#include <hotstart/platform/UIView.h>
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/SceneObject.h>
+#include <hotstart/platform/Widgets.h>
+
+namespace hotstart {
+namespace {
+
+using Kind = UIViewItem::Kind;
+
+bool Drawn(const Component& c) { return c.Enabled() && !c.IsDestroyed(); }
+
+// The label of a button or toggle: the first drawn text in its subtree.
+std::string LabelOf(const SceneObject& object) {
+  if (!object.ActiveInHierarchy() || object.IsDestroyed()) return {};
+  for (const auto& component : object.Components())
+    if (const auto* text = dynamic_cast<const Text*>(component.get()); text && Drawn(*text)) return text->text;
+  for (int i = 0; i < object.ChildCount(); ++i)
+    if (std::string label = LabelOf(*object.Child(i)); !label.empty()) return label;
+  return {};
+}
+
+std::string FixedTwo(float value) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(value));
+  return buffer;
+}
+
+class Collector {
+ public:
+  explicit Collector(const SceneObject* skip) : skip_(skip) {}
+
+  // Depth first, this object first; `labelled`: inside a button or toggle, whose label its
+  // texts are.
+  void Walk(const SceneObject& object, std::vector<UIViewItem>& out, bool labelled = false) {
+    if (&object == skip_ || object.IsDestroyed() || !object.ActiveInHierarchy()) return;
+    std::string path;
+    auto item = [&](Kind kind, const Component& widget, std::string value) {
+      if (path.empty()) path = UIView::PathOf(object);
+      out.push_back({kind, path, std::move(value), {}, Handle<Component>(const_cast<Component*>(&widget))});
+      return &out.back();
+    };
+    bool labels = labelled;
+    for (const auto& component : object.Components()) {
+      if (!Drawn(*component)) continue;
+      const Component* c = component.get();
+      if (const auto* button = dynamic_cast<const Button*>(c)) {
+        item(Kind::Button, *button, LabelOf(object));
+        labels = true;
+      } else if (const auto* toggle = dynamic_cast<const Toggle*>(c)) {
+        item(Kind::Toggle, *toggle, toggle->IsOn() ? "on" : "off")->label = LabelOf(object);
+        labels = true;
+      }
+    }
+    for (const auto& component : object.Components()) {
+      if (!Drawn(*component)) continue;
+      const Component* c = component.get();
+      if (const auto* text = dynamic_cast<const Text*>(c)) {
+        if (!labels) item(Kind::Text, *text, text->text);
+      } else if (const auto* slider = dynamic_cast<const Slider*>(c)) {
+        item(Kind::Slider, *slider, FixedTwo(slider->Value()));
+      } else if (const auto* image = dynamic_cast<const Image*>(c)) {
+        const Sprite* sprite = image->sprite.Get();
+        item(Kind::Image, *image, sprite ? sprite->Name() : "none");
+      }
+    }
+    for (int i = 0; i < object.ChildCount(); ++i) Walk(*object.Child(i), out, labels);
+  }
+
+ private:
+  const SceneObject* skip_;
+};
+
+// The siblings of `object`: its parent's children, or the engine's roots.
+std::vector<const SceneObject*> SiblingsOf(const SceneObject& object) {
+  std::vector<const SceneObject*> out;
+  if (const SceneObject* parent = object.Parent()) {
+    for (int i = 0; i < parent->ChildCount(); ++i) out.push_back(parent->Child(i));
+  } else if (const Engine* engine = object.GetEngine()) {
+    for (const auto& root : engine->Roots()) out.push_back(root.get());
+  }
+  return out;
+}
+
+std::string SegmentOf(const SceneObject& object) {
+  int shared = 0, position = 0;
+  for (const SceneObject* sibling : SiblingsOf(object)) {
+    if (sibling->IsDestroyed() || sibling->Name() != object.Name()) continue;
+    ++shared;
+    if (sibling == &object) position = shared;
+  }
+  return shared > 1 ? object.Name() + "[" + std::to_string(position) + "]" : object.Name();
+}
+
+// The live object among `candidates` that `segment` names: exactly, else as "name[n]".
+const SceneObject* Pick(const std::vector<const SceneObject*>& candidates, std::string_view segment) {
+  for (const SceneObject* c : candidates)
+    if (!c->IsDestroyed() && c->Name() == segment) return c;
+  if (segment.empty() || segment.back() != ']') return nullptr;
+  const size_t open = segment.rfind('[');
+  if (open == std::string_view::npos) return nullptr;
+  const std::string_view digits = segment.substr(open + 1, segment.size() - open - 2);
+  int wanted = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), wanted);
+  if (error != std::errc() || end != digits.data() + digits.size() || wanted < 1) return nullptr;
+  const std::string_view name = segment.substr(0, open);
+  int seen = 0;
+  for (const SceneObject* c : candidates)
+    if (!c->IsDestroyed() && c->Name() == name && ++seen == wanted) return c;
+  return nullptr;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+void RenderItems(const std::vector<UIViewItem>& items, std::string& out) {
+  for (const UIViewItem& item : items) {
+    switch (item.kind) {
+      case Kind::Text: out += "  text " + item.path + " " + Quoted(item.value); break;
+      case Kind::Slider: out += "  slider " + item.path + " " + item.value; break;
+      case Kind::Image: out += "  image " + item.path + " " + item.value; break;
+      case Kind::Button: out += "  button " + item.path + " " + Quoted(item.value); break;
+      case Kind::Toggle: out += "  toggle " + item.path + " " + item.value + " " + Quoted(item.label); break;
+    }
+    out += "\n";
+  }
+}
+
+}  // namespace
+
+const UIViewItem* UIViewState::Find(std::string_view path) const {
+  for (const UIViewItem& item : root.items)
+    if (item.path == path) return &item;
+  for (const UIViewPanel& window : windows)
+    for (const UIViewItem& item : window.items)
+      if (item.path == path) return &item;
+  return nullptr;
+}
+
+std::vector<std::string> UIViewState::Values(UIViewItem::Kind kind) const {
+  std::vector<std::string> out;
+  auto add = [&](const UIViewPanel& panel) {
+    for (const UIViewItem& item : panel.items)
+      if (item.kind == kind) out.push_back(item.value);
+  };
+  add(root);
+  for (const UIViewPanel& window : windows) add(window);
+  return out;
+}
+
+UIViewState UIView::Capture(const SceneObject* uiRoot, const SceneObject* windowRoot) {
+  UIViewState state;
+  if (uiRoot && !uiRoot->IsDestroyed()) {
+    state.root.path = PathOf(*uiRoot);
+    Collector(windowRoot).Walk(*uiRoot, state.root.items);
+  }
+  if (windowRoot && !windowRoot->IsDestroyed() && windowRoot->ActiveInHierarchy()) {
+    Collector none(nullptr);
+    for (int i = 0; i < windowRoot->ChildCount(); ++i) {
+      const SceneObject& window = *windowRoot->Child(i);
+      if (window.IsDestroyed() || !window.ActiveInHierarchy()) continue;
+      UIViewPanel panel{PathOf(window), {}};
+      none.Walk(window, panel.items);
+      state.windows.push_back(std::move(panel));
+    }
+  }
+  return state;
+}
+
+std::string UIView::Render(const UIViewState& state) {
+  std::string out;
+  if (!state.root.path.empty()) {
+    out += "ui " + state.root.path + "\n";
+    RenderItems(state.root.items, out);
+  }
+  for (size_t i = 0; i < state.windows.size(); ++i) {
+    out += "window " + state.windows[i].path + (i + 1 == state.windows.size() ? " (front)" : "") + "\n";
+    RenderItems(state.windows[i].items, out);
+  }
+  return out;
+}
+
+std::string UIView::PathOf(const SceneObject& object) {
+  std::string path = SegmentOf(object);
+  for (const SceneObject* p = object.Parent(); p; p = p->Parent()) path = SegmentOf(*p) + "/" + path;
+  return path;
+}
+
+SceneObject* UIView::Resolve(const Engine& engine, std::string_view path) {
+  std::vector<const SceneObject*> candidates;
+  for (const auto& root : engine.Roots()) candidates.push_back(root.get());
+  const SceneObject* current = nullptr;
+  while (true) {
+    const size_t slash = path.find('/');
+    current = Pick(candidates, path.substr(0, slash));
+    if (!current || slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+    candidates.clear();
+    for (int i = 0; i < current->ChildCount(); ++i) candidates.push_back(current->Child(i));
+  }
+  return const_cast<SceneObject*>(current);
+}
+
+Result<Component*> UIView::Click(const Engine& engine, std::string_view path) {
+  using Clicked = Result<Component*>;
+  SceneObject* object = Resolve(engine, path);
+  if (!object) return Clicked::Failure("cannot click '" + std::string(path) + "': no such object");
+  if (!object->ActiveInHierarchy())
+    return Clicked::Failure("cannot click '" + std::string(path) + "': it is not shown");
+  // Pending destruction does not stop a click: the object lives until the frame ends.
+  for (const auto& component : object->Components()) {
+    if (!Drawn(*component)) continue;
+    if (auto* button = dynamic_cast<Button*>(component.get())) {
+      button->onClick.Invoke();
+      return Clicked(button);
+    }
+    if (auto* toggle = dynamic_cast<Toggle*>(component.get())) {
+      toggle->SetIsOn(!toggle->IsOn());
+      return Clicked(toggle);
+    }
+  }
+  return Clicked::Failure("cannot click '" + std::string(path) + "': it has no enabled button or toggle");
+}
+
+}  // namespace hotstart

@@ -1,0 +1,83 @@
+#pragma once
+// A headless view of what the UI shows, for tests and terminal programs: the widgets of the
+// UI root, then the windows under the window root in drawing order (back to front), each with
+// its texts, slider values, image sprites, buttons and toggles. Only what is drawn counts:
+// objects active in the hierarchy and enabled widgets. A text inside a button or toggle is
+// that widget's label. Objects whose destruction is pending stay until the frame ends, as
+// they do for the engine.
+//
+// Paths are unique: a name that several siblings share is followed by "[n]" (1 for the first
+// of them in sibling order), e.g. "Canvas/WndRoot/CommonConfirm(Clone)[2]/ConfirmBtn".
+// Main thread only.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <hotstart/platform/Component.h>
+#include <hotstart/platform/Object.h>
+#include <hotstart/platform/Result.h>
+
+namespace hotstart {
+
+class Engine;
+class SceneObject;
+
+struct UIViewItem {
+  enum class Kind { Text, Slider, Image, Button, Toggle };
+  Kind kind = Kind::Text;
+  // The widget's object, as UIView::PathOf gives it.
+  std::string path;
+  // Text: the text; slider: the value with two decimals; image: the sprite's name or "none";
+  // button: its label; toggle: "on" or "off".
+  std::string value;
+  // Toggle: its label.
+  std::string label;
+  Handle<Component> widget;
+};
+
+struct UIViewPanel {
+  std::string path;
+  std::vector<UIViewItem> items;
+};
+
+struct UIViewState {
+  // The UI root's widgets outside the window root; its path is empty without a UI root.
+  UIViewPanel root;
+  // The shown children of the window root, back to front: the last is drawn in front.
+  std::vector<UIViewPanel> windows;
+
+  // The first item at `path` in drawing order, or nullptr.
+  [[nodiscard]] const UIViewItem* Find(std::string_view path) const;
+  // The values of every item of `kind`, in drawing order.
+  [[nodiscard]] std::vector<std::string> Values(UIViewItem::Kind kind) const;
+};
+
+class UIView {
+ public:
+  // What is shown under `uiRoot` and `windowRoot`; either may be nullptr. The window root
+  // may lie under the UI root or elsewhere.
+  [[nodiscard]] static UIViewState Capture(const SceneObject* uiRoot, const SceneObject* windowRoot);
+
+  // Plain text, one line per panel and per item:
+  //   ui Canvas
+  //     text Canvas/Status "加载中..."
+  //     slider Canvas/Bar 0.25
+  //   window Canvas/WndRoot/CommonConfirm(Clone) (front)
+  //     button Canvas/WndRoot/CommonConfirm(Clone)/ConfirmBtn "确定"
+  // Texts are quoted with '"', '\\' and line breaks escaped.
+  [[nodiscard]] static std::string Render(const UIViewState& state);
+
+  // The unique path of `object` from the scene root.
+  [[nodiscard]] static std::string PathOf(const SceneObject& object);
+  // The object at a path of PathOf's form (a plain name also matches the first sibling of
+  // that name), or nullptr; destroyed objects are not found, inactive ones are.
+  [[nodiscard]] static SceneObject* Resolve(const Engine& engine, std::string_view path);
+
+  // Clicks the widget at `path`: a button invokes its click event, a toggle switches. Fails,
+  // naming the path, when there is no such object, it is not shown, or it has no enabled
+  // button or toggle. The result is the widget clicked.
+  static Result<Component*> Click(const Engine& engine, std::string_view path);
+};
+
+}  // namespace hotstart
