@@ -13,11 +13,11 @@ class UpdateRoad;
 
 class UpdateScene {
  public:
-  // Places the application: folders (the persistent one made when missing), platform,
-  // built-in resources and the CDN-list host. The error names a folder that cannot be made.
+  // Places the application: folders (each made absolute against the working folder; the
+  // persistent one made when missing), platform, built-in resources and the CDN-list host.
+  // The error names a folder that cannot be made.
   [[nodiscard]] static Result<void> PlaceApplication(Engine& engine, const UpdateOptions& options);
-  // Places the application (folders, platform, resources; the persistent folder is made
-  // when missing), makes "VerInfo" and the road's object. Reachability is left to the
+  // Places the application, makes "VerInfo" and the road's object. Reachability is left to the
   // caller. nullptr (logged, naming the folder) when the persistent folder cannot be made.
   [[nodiscard]] static UpdateRoad* Build(Engine& engine, const UpdateOptions& options);
 };
