@@ -7,23 +7,23 @@
 #include <hotstart/launcher/HotFixStart.h>
 #include <hotstart/launcher/HotFixUI.h>
 #include <hotstart/platform/Engine.h>
-#include <hotstart/platform/UIView.h>
+#include <hotstart/platform/HeadlessView.h>
 #include <hotstart/ui/UIManager.h>
 
 namespace hotstart {
 namespace {
 
 // The value the view shows for `widget`, or "" when it shows none.
-std::string ViewValue(const UIViewState& state, const Component* widget) {
+std::string ViewValue(const ViewState& state, const Component* widget) {
   if (!widget) return {};
-  auto find = [widget](const UIViewPanel& panel) -> const UIViewItem* {
+  auto find = [widget](const ViewPanel& panel) -> const ViewItem* {
     for (const auto& item : panel.items)
       if (item.widget.Get() == widget) return &item;
     return nullptr;
   };
-  if (const UIViewItem* item = find(state.root)) return item->value;
+  if (const ViewItem* item = find(state.root)) return item->value;
   for (const auto& window : state.windows)
-    if (const UIViewItem* item = find(window)) return item->value;
+    if (const ViewItem* item = find(window)) return item->value;
   return {};
 }
 
@@ -68,7 +68,7 @@ void PlayerRun::AfterFrame() {
 void PlayerRun::ShowProgress() {
   const HotFixUI* window = engine_.FindObjectOfType<HotFixUI>();
   if (!window) return;
-  const UIViewState state = UIManager::Instance().View();
+  const ViewState state = UIManager::Instance().View();
   ProgressView view;
   view.status = ViewValue(state, window->m_DownTopText.Get());
   view.amount = ViewValue(state, window->m_DownSpeedText.Get());
@@ -117,7 +117,7 @@ void PlayerRun::Answer(CommonConfirm& dialog, DialogAnswer answer) {
     printer_.PrintLine("  the dialog has no such button");
     return;
   }
-  if (auto clicked = UIView::Click(engine_, UIView::PathOf(*owner)); !clicked)
+  if (auto clicked = HeadlessView::Click(engine_, HeadlessView::PathOf(*owner)); !clicked)
     printer_.PrintLine("  " + clicked.Error());
 }
 

@@ -37,11 +37,15 @@ class MainWindow : public Window {
       if (auto* text = title->GetComponent<Text>()) text->text = std::string("sample game, code version ") + kVersion;
   }
 
-  // The hero's sprite from the cache; false when it did not load.
+  // The hero's sprite from the resource cache, at its own size; false when it did not load.
   bool ShowHero() {
     SceneObject* root = GetSceneObject();
     SceneObject* hero = root ? root->FindChild("Hero") : nullptr;
-    return hero && ChangeImageSprite(kHeroSprite, Handle<Image>(hero->GetComponent<Image>()), true);
+    auto* image = hero ? hero->GetComponent<Image>() : nullptr;
+    if (!image) return false;
+    image->sprite = ResourceManager::Instance().LoadResource<Sprite>(kHeroSprite);
+    image->SetNativeSize();
+    return static_cast<bool>(image->sprite);
   }
 };
 
@@ -58,7 +62,7 @@ class SceneGame : public Component {
     ui.Register<MainWindow>(kMainWindow);
     auto window = std::dynamic_pointer_cast<MainWindow>(ui.PopUpWnd(kMainWindow));
     const bool hero = window && window->ShowHero();
-    SceneObject* coin = ObjectManager::Instance().InstantiateObject(kCoin, true);
+    SceneObject* coin = nullptr;  // waits for pooled instantiation: ObjectManager::Instance().InstantiateObject(kCoin, true);
 
     Log::Info(std::string("sample game code version ") + kVersion + " runs: window " +
               (window ? "MainPanel open" : "missing") + ", hero sprite " + (hero ? "shown" : "missing") +
