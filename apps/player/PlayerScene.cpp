@@ -27,8 +27,7 @@ void ForEachComponent(nlohmann::json& tree, const Visit& visit) {
 
 }  // namespace
 
-Result<std::optional<Ed25519PublicKey>> PlayerScene::TrustKey(const PlayerOptions& options,
-                                                               std::string_view builtIn) {
+Result<std::optional<Ed25519PublicKey>> PlayerScene::TrustKey(const PlayerOptions& options, std::string_view builtIn) {
   using R = Result<std::optional<Ed25519PublicKey>>;
   std::string pem(builtIn);
   std::string source = "the built-in key";

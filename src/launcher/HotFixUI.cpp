@@ -136,9 +136,12 @@ void HotFixUI::DownloadFinish() {
 void HotFixUI::ServerInfoError() { StartOnFinish(); }
 
 void HotFixUI::ItemError(const std::string& all) {
-  OpenCommonConfirm(kItemErrorTitle, text::Substitute(kItemErrorText, all), [self = Handle<HotFixUI>(this)] {
-    if (HotFixUI* window = self.Get()) window->ANewDownload();
-  }, &HotFixUI::Quit);
+  OpenCommonConfirm(
+      kItemErrorTitle, text::Substitute(kItemErrorText, all),
+      [self = Handle<HotFixUI>(this)] {
+        if (HotFixUI* window = self.Get()) window->ANewDownload();
+      },
+      &HotFixUI::Quit);
 }
 
 void HotFixUI::ANewDownload() {

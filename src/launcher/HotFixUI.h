@@ -40,11 +40,11 @@ class HotFixUI : public Component {
   static constexpr const char* kItemErrorText = "{0}等资源下载失败，请重新尝试下载";
 
   // Set in the scene. Stored by these names.
-  bool isNetworkRes = false;              // on: version check and download after the CDN check
-  Handle<hotstart::Slider> Slider;        // the progress bar, 0 to 1
-  Handle<Text> m_DownSpeedText;           // the amount line
-  Handle<Text> m_DownTopText;             // the status line
-  Handle<SceneObject> loadDataTrans;      // the marker that travels along the bar
+  bool isNetworkRes = false;          // on: version check and download after the CDN check
+  Handle<hotstart::Slider> Slider;    // the progress bar, 0 to 1
+  Handle<Text> m_DownSpeedText;       // the amount line
+  Handle<Text> m_DownTopText;         // the status line
+  Handle<SceneObject> loadDataTrans;  // the marker that travels along the bar
 
   // Raised by the finish routine just before it hands over to HotFixStart::GameStart, with
   // the flag it hands over; raised also when no HotFixStart is registered.
