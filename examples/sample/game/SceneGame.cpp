@@ -62,8 +62,7 @@ class SceneGame : public Component {
     ui.Register<MainWindow>(kMainWindow);
     auto window = std::dynamic_pointer_cast<MainWindow>(ui.PopUpWnd(kMainWindow));
     const bool hero = window && window->ShowHero();
-    SceneObject* coin =
-        nullptr;  // waits for pooled instantiation: ObjectManager::Instance().InstantiateObject(kCoin, true);
+    SceneObject* coin = ObjectManager::Instance().InstantiateObject(kCoin, true);
 
     Log::Info(std::string("sample game code version ") + kVersion + " runs: window " +
               (window ? "MainPanel open" : "missing") + ", hero sprite " + (hero ? "shown" : "missing") +
