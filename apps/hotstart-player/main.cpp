@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   }
   HotFixStart::SetTrustedKey(key.Value());
 
-  ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
+  ProgressPrinter printer(stdout, stderr, isatty(STDOUT_FILENO) == 1);
   printer.CaptureLog();
   Engine engine;
   std::string unreachable;

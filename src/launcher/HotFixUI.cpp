@@ -57,7 +57,7 @@ void HotFixUI::Awake() {
   UIManager::Instance().Init(engine.Find("Canvas"), engine.Find("Canvas/WndRoot"),
                              ComponentAt<Camera>(engine, "Canvas/UICamera"),
                              ComponentAt<EventSystem>(engine, "Canvas/EventSystem"));
-  HotPatchManager& manager = HotPatchManager::Instance();
+  HotPatchManager& manager = Manager();
   manager.Init(this);
   onServerInfoError_ = manager.ServerInfoError.Connect([this] { ServerInfoError(); });
   onItemError_ = manager.ItemError.Connect([this](const std::string& all) { ItemError(all); });
@@ -67,11 +67,14 @@ void HotFixUI::Awake() {
     return;
   }
   SetText(m_DownTopText, kUnpackText);
+  Stepped.Raise(Step::CopyStarted, false);
   manager.StartUnackFile([this] { UnPackFinish(); });
 }
 
+HotPatchManager& HotFixUI::Manager() const { return manager_ ? *manager_ : HotPatchManager::Instance(); }
+
 void HotFixUI::UnPackFinish() {
-  const HotPatchManager& manager = HotPatchManager::Instance();
+  const HotPatchManager& manager = Manager();
   if (const auto& failed = manager.UnPackFailed(); !failed.empty()) {
     std::string names;
     for (const auto& name : failed) names += (names.empty() ? "" : ", ") + text::Printable(name);
@@ -81,6 +84,7 @@ void HotFixUI::UnPackFinish() {
   SetText(m_DownSpeedText, AmountText(total, total));
   SetBar(1);
   SetText(m_DownTopText, kCheckText);
+  Stepped.Raise(Step::CopyFinished, false);
   HotFix();
 }
 
@@ -97,23 +101,25 @@ void HotFixUI::CheckVersion() {
   SetText(m_DownTopText, kCheckText);
   SetText(m_DownSpeedText, "");
   isCheckCdn = true;
-  HotPatchManager::Instance().CheckCdn([this] { CdnCallBack(); });
+  Manager().CheckCdn([this] { CdnCallBack(); });
 }
 
 void HotFixUI::CdnCallBack() {
   isCheckCdn = false;
   SetBar(1);
   Log::Info(std::string("isNetworkRes=") + TrueFalse(isNetworkRes));
+  Stepped.Raise(Step::CdnChecked, false);
   if (!isNetworkRes) {
     StartOnFinish();
     return;
   }
-  HotPatchManager::Instance().CheckVersion([this](bool hot) { VersionCallBack(hot); });
+  Manager().CheckVersion([this](bool hot) { VersionCallBack(hot); });
 }
 
 void HotFixUI::VersionCallBack(bool hot) {
   Log::Info(std::string("CheckVersion 是否要热更hot=") + TrueFalse(hot));
   IsHotDownload = hot;
+  Stepped.Raise(Step::VersionChecked, hot);
   if (hot)
     StartDownload();
   else
@@ -122,14 +128,16 @@ void HotFixUI::VersionCallBack(bool hot) {
 
 void HotFixUI::StartDownload() {
   SetText(m_DownTopText, kDownloadText);
-  StartRoutine(HotPatchManager::Instance().StartDownLoadAB([this] { DownloadFinish(); }));
+  Stepped.Raise(Step::DownloadStarted, false);
+  StartRoutine(Manager().StartDownLoadAB([this] { DownloadFinish(); }));
 }
 
 void HotFixUI::DownloadFinish() {
   Log::Info("download finish");
-  const float total = HotPatchManager::Instance().LoadSumSize();
+  const float total = Manager().LoadSumSize();
   SetText(m_DownSpeedText, AmountText(total, total));
   SetBar(1);
+  Stepped.Raise(Step::DownloadFinished, false);
   StartOnFinish();
 }
 
@@ -145,7 +153,7 @@ void HotFixUI::ItemError(const std::string& all) {
 }
 
 void HotFixUI::ANewDownload() {
-  HotPatchManager::Instance().CheckVersion([this](bool hot) { ANewVersionCallBack(hot); });
+  Manager().CheckVersion([this](bool hot) { ANewVersionCallBack(hot); });
 }
 
 void HotFixUI::ANewVersionCallBack(bool hot) {
@@ -164,12 +172,12 @@ void HotFixUI::StartOnFinish() {
 Routine HotFixUI::OnFinish() {
   co_await NextFrame{};
   const bool isNew = IsHotDownload;
-  HandOver.Raise(isNew);
+  Stepped.Raise(Step::HandOver, isNew);
   if (HotFixStart* start = HotFixStart::Instance()) start->GameStart(isNew);
 }
 
 void HotFixUI::OnUpdate() {
-  const HotPatchManager& manager = HotPatchManager::Instance();
+  const HotPatchManager& manager = Manager();
   if (manager.StartUnPack) {
     SetBar(Fraction(manager.AlreadyUnPackSize(), manager.UnPackSumSize()));
     SetText(m_DownSpeedText, AmountText(manager.AlreadyUnPackSize(), manager.UnPackSumSize()));

@@ -10,7 +10,8 @@
 // reachable; choose the CDN host; with the network-resource switch on, check the version and
 // download what is missing or changed; finish. Its notification handlers are removed from
 // HotPatchManager by OnClose, and at the latest when the component is destroyed.
-// Main thread only.
+// Programs and tests that watch the road (hotstart-update, hotstart-player) follow it through
+// Stepped. Main thread only.
 
 #include <algorithm>
 #include <functional>
@@ -26,8 +27,21 @@
 
 namespace hotstart {
 
+class HotPatchManager;
+
 class HotFixUI : public Component {
  public:
+  // The steps of the road that a watcher is told of, each when it happens.
+  enum class Step {
+    CopyStarted,       // the first-run copy begins
+    CopyFinished,      // the copy's callback
+    CdnChecked,        // the CDN check's callback
+    VersionChecked,    // the first version check's callback; the flag: files must be downloaded
+    DownloadStarted,   // a download round begins
+    DownloadFinished,  // every file verified
+    HandOver,          // the finish hands over to HotFixStart::GameStart; the flag: new files
+  };
+
   // Status texts of the phases.
   static constexpr const char* kUnpackText = "解压中...";
   static constexpr const char* kCheckText = "加载中...";
@@ -46,9 +60,14 @@ class HotFixUI : public Component {
   Handle<Text> m_DownTopText;         // the status line
   Handle<SceneObject> loadDataTrans;  // the marker that travels along the bar
 
-  // Raised by the finish routine just before it hands over to HotFixStart::GameStart, with
-  // the flag it hands over; raised also when no HotFixStart is registered.
-  Event<bool> HandOver;
+  // Each step with its flag (false where it has none). HandOver is raised also when no
+  // HotFixStart is registered.
+  Event<Step, bool> Stepped;
+
+  // The manager the window drives, HotPatchManager::Instance() unless set before the window's
+  // creation step.
+  void UseManager(HotPatchManager& manager) { manager_ = &manager; }
+  [[nodiscard]] HotPatchManager& Manager() const;
 
   // Every frame: the progress display.
   void OnUpdate();
@@ -95,6 +114,7 @@ class HotFixUI : public Component {
   void SetText(const Handle<Text>& widget, std::string text);
   static void Quit();
 
+  HotPatchManager* manager_ = nullptr;
   bool IsHotDownload = false;
   float sliderW = 910;
   float sliderEndPos = 450;
