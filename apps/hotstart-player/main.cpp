@@ -24,19 +24,23 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   auto parsed = PlayerOptions::Parse(args);
   if (!parsed) {
-    std::fprintf(stderr, "hotstart-player: %s\n%s%s", parsed.Error().c_str(), PlayerOptions::Usage(),
-                 UpdateOptions::Usage());
-    return 1;
+    std::fprintf(stderr, "hotstart-player: %s\nRun 'hotstart-player --help' for more information.\n",
+                 parsed.Error().c_str());
+    return UpdateOptions::kMisuseStatus;
   }
   const PlayerOptions& options = parsed.Value();
   if (options.update.help) {
-    std::printf("%s%s", PlayerOptions::Usage(), UpdateOptions::Usage());
+    std::printf("%s%s", PlayerOptions::Usage(), UpdateOptions::Usage().c_str());
+    return 0;
+  }
+  if (options.update.version) {
+    std::puts("hotstart-player " HOTSTART_VERSION);
     return 0;
   }
   auto key = PlayerScene::TrustKey(options, kBuiltInTrustKey);
   if (!key) {
     std::fprintf(stderr, "hotstart-player: %s\n", key.Error().c_str());
-    return 1;
+    return UpdateOptions::kMisuseStatus;
   }
   HotFixStart::SetTrustedKey(key.Value());
 

@@ -24,12 +24,17 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   auto parsed = UpdateOptions::Parse(args);
   if (!parsed) {
-    std::fprintf(stderr, "hotstart-update: %s\n%s", parsed.Error().c_str(), UpdateOptions::Usage());
-    return 1;
+    std::fprintf(stderr, "hotstart-update: %s\nRun 'hotstart-update --help' for more information.\n",
+                 parsed.Error().c_str());
+    return UpdateOptions::kMisuseStatus;
   }
   const UpdateOptions& options = parsed.Value();
   if (options.help) {
-    std::fputs(UpdateOptions::Usage(), stdout);
+    std::fputs(UpdateOptions::Usage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("hotstart-update " HOTSTART_VERSION);
     return 0;
   }
 

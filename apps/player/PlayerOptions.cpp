@@ -28,8 +28,9 @@ const char* PlayerOptions::Usage() {
          "                       confirm or cancel (default cancel); on a terminal: the keyboard\n"
          "  --max-seconds S      give up after S seconds (default 600)\n"
          "  --max-frames N       give up after N frames (default: no limit)\n"
-         "exit status: 0 the game's first scene runs and the loading panel is hidden, 1 bad arguments,\n"
-         "             2 quit from a dialog, 3 the start stopped, 4 a frame or time limit passed\n"
+         "exit status: 0 the game's first scene runs and the loading panel is hidden, 2 quit from a dialog,\n"
+         "             3 the start stopped, 4 a frame or time limit passed, 64 bad command line,\n"
+         "             1 any other failure\n"
          "options of hotstart-update:\n";
 }
 

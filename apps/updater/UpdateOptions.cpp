@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include <CLI/CLI.hpp>
+
 #include "updater/HostPort.h"
 
 namespace hotstart {
@@ -20,80 +22,104 @@ std::string CheckFolder(const std::string& path) {
   return {};
 }
 
+// The option texts as given; Parse checks them once the command line has parsed.
+struct Given {
+  std::string resources, packed, persistent, platform, cdnListHost, hotUrl, hotDir, networkRes;
+};
+
+void Define(CLI::App& app, Given& given) {
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // the last one given counts
+  app.set_version_flag("--version", "hotstart-update");
+  app.add_option("--resources", given.resources, "built-in resources (Version.txt, ABMD5.bytes, cdn.json)")
+      ->type_name("DIR")
+      ->required();
+  app.add_option("--packed", given.packed,
+                 "packed data of the application, bundles in DIR/AssetBundle/ (on Android: the package archive, "
+                 "bundles in assets/AssetBundle/)")
+      ->type_name("DIR")
+      ->required();
+  app.add_option("--persistent", given.persistent, "persistent data folder (made when missing)")
+      ->type_name("DIR")
+      ->required();
+  app.add_option("--hot-url", given.hotUrl, "hot-resource server ([IPV6]:PORT for an IPv6 address)")
+      ->type_name("HOST[:PORT]")
+      ->required();
+  app.add_option("--platform", given.platform,
+                 "Windows, Android, iPhone, WebGL, WindowsEditor or Other (default "
+                 "Windows)")
+      ->type_name("NAME");
+  app.add_option("--cdn-list-host", given.cdnListHost, "host serving /cdn.json (default: the --hot-url host)")
+      ->type_name("HOST[:PORT]");
+  app.add_option("--hot-dir", given.hotDir, "hot-resource folder on that server (default /HotFix/)")->type_name("DIR");
+  app.add_option("--network-res", given.networkRes, "version check and download after the CDN check (default on)")
+      ->type_name("on|off");
+  app.footer(
+      "exit status: 0 done (up to date, or nothing to check), 2 server document unreadable,\n"
+      "             3 files still failing after the last round, 4 network unreachable,\n"
+      "             5 packed bundles that could not be copied, 6 built-in resources (Version, ABMD5)\n"
+      "             missing or unreadable, 64 bad command line, 1 any other failure");
+}
+
 }  // namespace
 
-const char* UpdateOptions::Usage() {
-  return "usage: hotstart-update --resources DIR --packed DIR --persistent DIR --hot-url HOST[:PORT]\n"
-         "                       [--platform NAME] [--cdn-list-host HOST[:PORT]] [--hot-dir DIR]\n"
-         "                       [--network-res on|off]\n"
-         "  --resources DIR      built-in resources (Version.txt, ABMD5.bytes, cdn.json)\n"
-         "  --packed DIR         packed data of the application, bundles in DIR/AssetBundle/\n"
-         "                       (on Android: the package archive, bundles in assets/AssetBundle/)\n"
-         "  --persistent DIR     persistent data folder (made when missing)\n"
-         "  --platform NAME      Windows, Android, iPhone, WebGL, WindowsEditor or Other (default Windows)\n"
-         "  --cdn-list-host H    host serving /cdn.json (default: the --hot-url host)\n"
-         "  --hot-url H          hot-resource server, HOST[:PORT] ([IPV6]:PORT for an IPv6 address)\n"
-         "  --hot-dir DIR        hot-resource folder on that server (default /HotFix/)\n"
-         "  --network-res on|off version check and download after the CDN check (default on)\n"
-         "exit status: 0 done (up to date, or nothing to check), 1 bad arguments,\n"
-         "             2 server document unreadable, 3 files still failing after the last round,\n"
-         "             4 network unreachable, 5 packed bundles that could not be copied,\n"
-         "             6 built-in resources (Version, ABMD5) missing or unreadable\n";
+std::string UpdateOptions::Usage() {
+  CLI::App app("Brings an installed game's content up to date from its hot-resource server.", "hotstart-update");
+  Given given;
+  Define(app, given);
+  return app.help();
 }
 
 Result<UpdateOptions> UpdateOptions::Parse(const std::vector<std::string>& args) {
   UpdateOptions options;
-  bool sawResources = false, sawPacked = false, sawPersistent = false, sawHotUrl = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& name = args[i];
-    if (name == "--help" || name == "-h") {
-      options.help = true;
-      return options;
-    }
-    if (name.rfind("--", 0) != 0) return Result<UpdateOptions>::Failure("unexpected argument '" + name + "'");
-    if (i + 1 >= args.size()) return Result<UpdateOptions>::Failure(name + " needs a value");
-    const std::string& value = args[++i];
-    auto bad = [&](const std::string& why) { return Result<UpdateOptions>::Failure(name + " " + why); };
-    if (name == "--resources") {
-      if (auto e = CheckFolder(value); !e.empty()) return bad(e);
-      options.resources = value;
-      sawResources = true;
-    } else if (name == "--packed") {
-      std::error_code ec;
-      if (!std::filesystem::exists(value, ec)) return bad("'" + value + "' does not exist");
-      options.packed = value;
-      sawPacked = true;
-    } else if (name == "--persistent") {
-      if (value.empty()) return bad("is empty");
-      std::string folder = value;
-      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-      options.persistent = folder;
-      sawPersistent = true;
-    } else if (name == "--platform") {
-      const auto platform = PlatformFromName(value);
-      if (!platform) return bad("'" + value + "' is not one of Windows, Android, iPhone, WebGL, WindowsEditor, Other");
-      options.platform = *platform;
-    } else if (name == "--cdn-list-host") {
-      if (auto e = CheckHostPort(value); !e.empty()) return bad(e);
-      options.cdnListHost = value;
-    } else if (name == "--hot-url") {
-      if (auto e = CheckHostPort(value); !e.empty()) return bad(e);
-      options.hotUrl = value;
-      sawHotUrl = true;
-    } else if (name == "--hot-dir") {
-      if (value.empty() || value.front() != '/' || value.back() != '/') return bad("must begin and end with '/'");
-      options.hotDir = value;
-    } else if (name == "--network-res") {
-      if (value != "on" && value != "off") return bad("must be on or off");
-      options.networkRes = value == "on";
-    } else {
-      return Result<UpdateOptions>::Failure("unknown option '" + name + "'");
-    }
+  CLI::App app("", "hotstart-update");
+  Given given;
+  Define(app, given);
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // the parser takes them last first
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    options.help = true;
+    return options;
+  } catch (const CLI::CallForVersion&) {
+    options.version = true;
+    return options;
+  } catch (const CLI::ParseError& e) {
+    return Result<UpdateOptions>::Failure(e.what());
   }
-  if (!sawResources) return Result<UpdateOptions>::Failure("--resources is required");
-  if (!sawPacked) return Result<UpdateOptions>::Failure("--packed is required");
-  if (!sawPersistent) return Result<UpdateOptions>::Failure("--persistent is required");
-  if (!sawHotUrl) return Result<UpdateOptions>::Failure("--hot-url is required");
+  auto isGiven = [&](const char* name) { return app.count(name) > 0; };
+  auto bad = [](const char* name, const std::string& why) {
+    return Result<UpdateOptions>::Failure(std::string(name) + " " + why);
+  };
+  if (auto e = CheckFolder(given.resources); !e.empty()) return bad("--resources", e);
+  options.resources = given.resources;
+  std::error_code ec;
+  if (!std::filesystem::exists(given.packed, ec)) return bad("--packed", "'" + given.packed + "' does not exist");
+  options.packed = given.packed;
+  if (given.persistent.empty()) return bad("--persistent", "is empty");
+  options.persistent = given.persistent;
+  while (options.persistent.size() > 1 && options.persistent.back() == '/') options.persistent.pop_back();
+  if (isGiven("--platform")) {
+    const auto platform = PlatformFromName(given.platform);
+    if (!platform)
+      return bad("--platform",
+                 "'" + given.platform + "' is not one of Windows, Android, iPhone, WebGL, WindowsEditor, Other");
+    options.platform = *platform;
+  }
+  if (isGiven("--cdn-list-host")) {
+    if (auto e = CheckHostPort(given.cdnListHost); !e.empty()) return bad("--cdn-list-host", e);
+    options.cdnListHost = given.cdnListHost;
+  }
+  if (auto e = CheckHostPort(given.hotUrl); !e.empty()) return bad("--hot-url", e);
+  options.hotUrl = given.hotUrl;
+  if (isGiven("--hot-dir")) {
+    const std::string& dir = given.hotDir;
+    if (dir.empty() || dir.front() != '/' || dir.back() != '/') return bad("--hot-dir", "must begin and end with '/'");
+    options.hotDir = dir;
+  }
+  if (isGiven("--network-res")) {
+    if (given.networkRes != "on" && given.networkRes != "off") return bad("--network-res", "must be on or off");
+    options.networkRes = given.networkRes == "on";
+  }
   if (options.cdnListHost.empty()) options.cdnListHost = options.hotUrl;
   return options;
 }

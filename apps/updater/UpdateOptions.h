@@ -2,6 +2,8 @@
 // The command line of hotstart-update: where the application's folders lie, which platform
 // it runs as, and which servers it talks to.
 
+#include <sysexits.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,9 @@
 namespace hotstart {
 
 struct UpdateOptions {
+  // Exit status of a bad command line, the same as hotstart-pack's.
+  static constexpr int kMisuseStatus = EX_USAGE;
+
   std::string resources;   // built-in resources: Version.txt, ABMD5.bytes, cdn.json
   std::string packed;      // the application's packed data; bundles in "AssetBundle/"
   std::string persistent;  // persistent data folder, without a trailing "/"
@@ -20,12 +25,15 @@ struct UpdateOptions {
   std::string hotUrl;       // HOST[:PORT] of the hot-resource server
   std::string hotDir = "/HotFix/";
   bool networkRes = true;
-  bool help = false;
+  bool help = false;     // --help: print Usage() and stop; nothing else is read
+  bool version = false;  // --version: print the version and stop
 
-  // Reads `args` (without the program name). The error names the option and what is wrong
-  // with it; folders are checked for existence (the persistent one may be missing).
+  // Reads `args` (without the program name): options in any order, "--name value" or
+  // "--name=value". The error names the option and what is wrong with it; folders are
+  // checked for existence (the persistent one may be missing).
   [[nodiscard]] static Result<UpdateOptions> Parse(const std::vector<std::string>& args);
-  [[nodiscard]] static const char* Usage();
+  // The help text, exit statuses included.
+  [[nodiscard]] static std::string Usage();
 };
 
 }  // namespace hotstart

@@ -29,7 +29,38 @@ struct KeyMaterial {
   }
 };
 
-void Sha1(const std::uint8_t* data, std::size_t size, std::uint8_t* out) { SHA1(data, size, out); }
+// SHA-1 with the digest looked up once and one context for all the rounds of a derivation:
+// the one-shot SHA1() looks the digest up and makes a context on every call, which was most
+// of a derivation's time.
+class Sha1Rounds {
+ public:
+  Sha1Rounds() : md_(EVP_MD_fetch(nullptr, "SHA1", nullptr)), ctx_(EVP_MD_CTX_new()) {}
+  ~Sha1Rounds() {
+    EVP_MD_CTX_free(ctx_);
+    EVP_MD_free(md_);
+  }
+  Sha1Rounds(const Sha1Rounds&) = delete;
+  Sha1Rounds& operator=(const Sha1Rounds&) = delete;
+
+  // False when the digest failed; `out` then holds no result.
+  [[nodiscard]] bool Hash(const std::uint8_t* data, std::size_t size, std::uint8_t* out) {
+    return md_ && ctx_ && EVP_DigestInit_ex2(ctx_, md_, nullptr) == 1 && EVP_DigestUpdate(ctx_, data, size) == 1 &&
+           EVP_DigestFinal_ex(ctx_, out, nullptr) == 1;
+  }
+
+ private:
+  EVP_MD* md_;
+  EVP_MD_CTX* ctx_;
+};
+
+std::string CipherError(const char* fallback) {
+  unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) return fallback;
+  char text[256];
+  ERR_error_string_n(code, text, sizeof text);
+  return std::string(fallback) + " (" + text + ")";
+}
 
 // PBKDF1 with SHA-1 and 100 iterations gives bytes 0-19; bytes 20-31 continue the way
 // the shipped containers were made: SHA-1 of the digit "1" followed by the 99th hash.
@@ -46,40 +77,34 @@ std::string Derive(std::string_view phrase, KeyMaterial& km) {
   OPENSSL_cleanse(salt->data(), salt->size());
   std::array<std::uint8_t, SHA_DIGEST_LENGTH> t{};
   std::array<std::uint8_t, SHA_DIGEST_LENGTH + 1> extension{};
-  Sha1(input.data(), input.size(), t.data());
+  Sha1Rounds sha1;
+  bool ok = sha1.Hash(input.data(), input.size(), t.data());
   OPENSSL_cleanse(input.data(), input.size());
-  for (int i = 2; i <= kIterations; ++i) {
+  for (int i = 2; ok && i <= kIterations; ++i) {
     if (i == kIterations) std::copy(t.begin(), t.end(), extension.begin() + 1);  // T99
-    Sha1(t.data(), t.size(), t.data());
+    ok = sha1.Hash(t.data(), t.size(), t.data());
   }
   std::copy(t.begin(), t.end(), km.key.begin());
   extension[0] = '1';
-  Sha1(extension.data(), extension.size(), t.data());
+  ok = ok && sha1.Hash(extension.data(), extension.size(), t.data());
   std::copy(t.begin(), t.begin() + (kKeySize - SHA_DIGEST_LENGTH), km.key.begin() + SHA_DIGEST_LENGTH);
   OPENSSL_cleanse(t.data(), t.size());
   OPENSSL_cleanse(extension.data(), extension.size());
+  if (!ok) return CipherError("cannot derive the AES key");
   return {};
 }
 
-std::string CipherError(const char* fallback) {
-  unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) return fallback;
-  char text[256];
-  ERR_error_string_n(code, text, sizeof text);
-  return std::string(fallback) + " (" + text + ")";
-}
-
 Result<Bytes> Run(std::span<const std::uint8_t> in, std::string_view phrase, bool encrypt) {
+  // Before the key is derived: a wrong length needs no key to be refused.
+  if (!encrypt && in.size() % 16 != 0)
+    return Result<Bytes>::Failure("the ciphertext length " + std::to_string(in.size()) +
+                                  " is not a whole number of AES blocks");
   KeyMaterial km;
   if (auto error = Derive(phrase, km); !error.empty()) return Result<Bytes>::Failure(error);
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
   if (!ctx ||
       EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, km.key.data(), km.iv.data(), encrypt ? 1 : 0) != 1)
     return Result<Bytes>::Failure(CipherError("cannot set up the AES cipher"));
-  if (!encrypt && in.size() % 16 != 0)
-    return Result<Bytes>::Failure("the ciphertext length " + std::to_string(in.size()) +
-                                  " is not a whole number of AES blocks");
   Bytes out(in.size() + 16);
   int n1 = 0;
   int n2 = 0;

@@ -13,7 +13,8 @@ std::string AssetSignature::Sign(const Ed25519PrivateKey& key, std::span<const s
 
 Result<void> AssetSignature::Check(const Ed25519PublicKey* key, std::string_view what,
                                    std::span<const std::uint8_t> bytes, const TextAsset* signature) {
-  const std::string name = "'" + text::Printable(what) + "'";
+  std::string name;  // appended: GCC 12 warns falsely on "'" + std::string at -O3
+  name.append("'").append(text::Printable(what)).append("'");
   using R = Result<void>;
   if (!key) return R::Failure("no trusted public key to check " + name + " against");
   if (!signature) return R::Failure(name + " has no signature in its bundle");

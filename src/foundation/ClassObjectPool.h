@@ -1,12 +1,32 @@
 #pragma once
 // A stack of idle plain objects of one type, so that frequent small records are reused.
 //
-// The pool owns the objects on its stack; Spawn hands one to the caller, who owns it until
-// giving it back with Recycle. The pool does not reset objects: callers clear them before
-// giving them back. An object that Recycle refuses (the stack is full) is deleted. The pool
-// does not check where a given object came from. Main thread only.
+// Ownership: the pool owns the idle objects on its stack and deletes them when it goes.
+// Spawn hands one to the caller, who owns it until giving it back with Recycle, once; the
+// caller does not use it afterwards. Objects still handed out when the pool goes are the
+// callers' to delete. Anything given back must have been made with new (by this pool or
+// another): an object that Recycle refuses because the stack is full is deleted at once.
+// The pool does not reset objects: callers clear them before giving them back.
+//
+// The pool does not check where an object came from. Debug builds (HOTSTART_POOL_CHECKS,
+// on without NDEBUG) refuse an object that is idle already, given back twice, which would
+// otherwise be handed to two callers and deleted twice; release builds do not look.
+// Main thread only.
 
+#include <algorithm>
 #include <vector>
+
+#ifndef HOTSTART_POOL_CHECKS
+#ifdef NDEBUG
+#define HOTSTART_POOL_CHECKS 0
+#else
+#define HOTSTART_POOL_CHECKS 1
+#endif
+#endif
+
+#if HOTSTART_POOL_CHECKS
+#include <hotstart/platform/Log.h>
+#endif
 
 namespace hotstart {
 
@@ -41,9 +61,16 @@ class ClassObjectPool {
     return new T();
   }
 
-  // Takes `object` back: true when kept, false when refused (and deleted) or null.
+  // Takes `object` back: true when kept, false when refused (and deleted) or null. With
+  // the checks on, an object that is idle already is refused, logged and left as it is.
   bool Recycle(T* object) {
     if (!object) return false;
+#if HOTSTART_POOL_CHECKS
+    if (std::find(pool_.begin(), pool_.end(), object) != pool_.end()) {
+      Log::Error("ClassObjectPool: an object given back twice is refused");
+      return false;
+    }
+#endif
     --noRecycleCount_;
     if (maxCount_ > 0 && static_cast<int>(pool_.size()) >= maxCount_) {
       delete object;

@@ -5,8 +5,13 @@
 #include <utility>
 #include <zlib.h>
 
-#if defined(__x86_64__)
+// HOTSTART_CRC32_PORTABLE builds the code of processors without carry-less multiplication
+// (ARM phones) on any machine, so that its tests run here too.
+#if defined(__x86_64__) && !defined(HOTSTART_CRC32_PORTABLE)
+#define HOTSTART_CRC32_CLMUL 1
 #include <immintrin.h>
+#else
+#define HOTSTART_CRC32_CLMUL 0
 #endif
 
 namespace hotstart {
@@ -70,7 +75,7 @@ constexpr auto kTails = []<std::size_t... N>(std::index_sequence<N...>) {
 }
 (std::make_index_sequence<15>());
 
-#if defined(__x86_64__)
+#if HOTSTART_CRC32_CLMUL
 // Carry-less multiplication folds sixteen bytes a step (the reflected CRC-32 constants of
 // Intel's folding method); `blocks` of sixteen bytes, at least one. Takes and gives the
 // running value.
@@ -113,7 +118,7 @@ constexpr bool kHaveClmul = false;
 inline std::uint32_t Compute(const Tables& t, std::uint32_t crc, const std::uint8_t* p, std::size_t size) {
   if (!kHaveClmul && size >= kZlibFrom) return static_cast<std::uint32_t>(crc32_z(crc, p, size));
   std::uint32_t c = ~crc;
-#if defined(__x86_64__)
+#if HOTSTART_CRC32_CLMUL
   if (kHaveClmul && size >= 16) {
     c = FoldBlocks(c, p, size / 16);
     p += size & ~std::size_t{15};

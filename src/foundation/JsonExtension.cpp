@@ -86,11 +86,7 @@ bool JsonExtension::TryGetBoolBy_1_0(const JsonNode* self, std::string_view key,
 std::int32_t JsonExtension::TryGetInt(const JsonNode* self, std::string_view key, std::int32_t defvalue) {
   auto text = ItemText(self, key);
   if (!text) return defvalue;
-  auto s = Trim(*text);
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  std::int32_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return (s.empty() || ec != std::errc() || end != s.data() + s.size()) ? defvalue : v;
+  return ParsePlainInteger<std::int32_t>(Trim(*text)).value_or(defvalue);
 }
 
 float JsonExtension::TryGetFloat(const JsonNode* self, std::string_view key, float defvalue) {

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include <hotstart/foundation/NumberText.h>
@@ -15,16 +14,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-template <typename T>
-std::optional<T> ParseInteger(std::string_view text) {
-  auto s = Trim(text);
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  T v{};
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
 }
 
 template <typename T>
@@ -60,18 +49,20 @@ std::optional<float> XmlValues::ParseSingle(std::string_view text) {
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec == std::errc::result_out_of_range) {
     // Beyond the float range: infinity or zero with the text's sign, as the platform reads it.
-    std::string copy(s);
-    return static_cast<float>(std::strtod(copy.c_str(), nullptr));
+    const float magnitude = HasNonNegativeExponent(s) ? std::numeric_limits<float>::infinity() : 0.0f;
+    return s[0] == '-' ? -magnitude : magnitude;
   }
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return v;
 }
 
-std::optional<std::int32_t> XmlValues::ParseInt32(std::string_view text) { return ParseInteger<std::int32_t>(text); }
+std::optional<std::int32_t> XmlValues::ParseInt32(std::string_view text) {
+  return ParsePlainInteger<std::int32_t>(Trim(text));
+}
 std::optional<std::uint32_t> XmlValues::ParseUInt32(std::string_view text) {
   auto s = Trim(text);
   if (!s.empty() && s[0] == '-') return std::nullopt;
-  return ParseInteger<std::uint32_t>(s);
+  return ParsePlainInteger<std::uint32_t>(s);
 }
 
 bool XmlValues::ReadAttribute(const pugi::xml_node& node, const char* name, std::string& out) {

@@ -258,10 +258,8 @@ void HotPatchManager::RuntimeExecAsync(const std::string& command) {
   env->DeleteLocalRef(player);
 }
 #else
-void HotPatchManager::RuntimeExecAsync(const std::string& command) {
-  Log::Debug("HotPatchManager.RuntimeExecAsync: no Android runtime here; command of " + std::to_string(command.size()) +
-             " characters not sent");
-}
+// No Android runtime here: the command goes nowhere, and nothing is logged.
+void HotPatchManager::RuntimeExecAsync(const std::string& /*command*/) {}
 #endif
 
 }  // namespace hotstart

@@ -89,7 +89,7 @@ std::shared_ptr<HttpRequest> HttpClient::Start(HttpMethod method, std::string ur
 
 bool HttpClient::StartFile(HttpRequest& request) {
   request.isFile_ = true;
-  request.reader_ = std::make_unique<PackedFileReader>(request.url_);
+  request.reader_ = std::make_unique<PackedFileReader>(request.url_, &archives_);
   if (!request.options_.saveTo.empty() && !request.OpenSaveFile()) return false;
   files_.push_back(&request);
   return true;

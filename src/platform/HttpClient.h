@@ -14,6 +14,7 @@
 
 #include <hotstart/platform/HttpRequest.h>
 #include <hotstart/platform/IoSource.h>
+#include <hotstart/platform/PackedFileReader.h>
 
 namespace hotstart {
 
@@ -57,6 +58,7 @@ class HttpClient final : public IoSource {
   std::vector<HttpRequest*> files_;    // file reads in flight
   std::vector<HttpRequest*> failed_;   // failed at start; completed by the next Poll
   std::vector<char> chunk_;            // file read buffer
+  PackedArchives archives_;            // package archives kept open for their entries
 };
 
 }  // namespace hotstart

@@ -1,5 +1,6 @@
 #include <hotstart/platform/PackedFileReader.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,13 +22,51 @@ std::string ZipErrorText(int code) {
   return text;
 }
 
+std::shared_ptr<zip> OpenArchive(const std::string& path, std::string& error) {
+  int code = 0;
+  zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (!archive) {
+    error = "cannot open archive '" + path + "': " + ZipErrorText(code);
+    return nullptr;
+  }
+  return std::shared_ptr<zip>(archive, [](zip* a) { zip_discard(a); });
+}
+
+constexpr std::size_t kArchivesKept = 4;
+
 }  // namespace
+
+struct PackedArchives::Kept {
+  std::string path;
+  struct stat file {};  // what the path named when the archive was opened
+  std::shared_ptr<zip> archive;
+};
+
+std::shared_ptr<zip> PackedArchives::Open(const std::string& path, std::string& error) {
+  struct stat now {};
+  const bool found = ::stat(path.c_str(), &now) == 0;
+  auto same = [&](const Kept& k) {
+    return found && k.path == path && k.file.st_dev == now.st_dev && k.file.st_ino == now.st_ino &&
+           k.file.st_size == now.st_size && k.file.st_mtim.tv_sec == now.st_mtim.tv_sec &&
+           k.file.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
+  };
+  std::erase_if(kept_, [&](const auto& k) { return k->path == path && !same(*k); });
+  if (auto it = std::find_if(kept_.begin(), kept_.end(), [&](const auto& k) { return same(*k); }); it != kept_.end()) {
+    std::rotate(kept_.begin(), it, it + 1);
+    return kept_.front()->archive;
+  }
+  auto archive = OpenArchive(path, error);
+  if (!archive || !found) return archive;
+  kept_.insert(kept_.begin(), std::make_shared<Kept>(Kept{path, now, archive}));
+  if (kept_.size() > kArchivesKept) kept_.pop_back();
+  return archive;
+}
 
 bool PackedFileReader::IsFileAddress(std::string_view address) {
   return address.starts_with(kJarScheme) || address.starts_with(kFileScheme) || address.starts_with('/');
 }
 
-PackedFileReader::PackedFileReader(std::string_view address) {
+PackedFileReader::PackedFileReader(std::string_view address, PackedArchives* archives) : archives_(archives) {
   if (address.starts_with(kJarScheme)) {
     address.remove_prefix(kJarScheme.size());
     const auto separator = address.find(kEntrySeparator);
@@ -41,8 +80,8 @@ PackedFileReader::PackedFileReader(std::string_view address) {
 }
 
 PackedFileReader::~PackedFileReader() {
-  if (entryFile_) zip_fclose(entryFile_);
-  if (archive_) zip_discard(archive_);
+  if (entryFile_) zip_fclose(entryFile_);  // before its archive goes
+  archive_.reset();
   if (file_) std::fclose(file_);
 }
 
@@ -74,25 +113,21 @@ bool PackedFileReader::OpenPlain() {
 }
 
 bool PackedFileReader::OpenEntry() {
-  int code = 0;
-  archive_ = zip_open(path_.c_str(), ZIP_RDONLY, &code);
-  if (!archive_) {
-    error_ = "cannot open archive '" + path_ + "': " + ZipErrorText(code);
-    return false;
-  }
+  archive_ = archives_ ? archives_->Open(path_, error_) : OpenArchive(path_, error_);
+  if (!archive_) return false;
   if (entry_.empty()) {
     error_ = "cannot read archive '" + path_ + "': the address names no entry (\"!/<entry>\")";
     return false;
   }
   zip_stat_t info;
   zip_stat_init(&info);
-  if (zip_stat(archive_, entry_.c_str(), 0, &info) != 0) {
+  if (zip_stat(archive_.get(), entry_.c_str(), 0, &info) != 0) {
     error_ = "cannot read '" + entry_ + "' from archive '" + path_ + "': no such entry";
     return false;
   }
-  entryFile_ = zip_fopen(archive_, entry_.c_str(), 0);
+  entryFile_ = zip_fopen(archive_.get(), entry_.c_str(), 0);
   if (!entryFile_) {
-    error_ = "cannot read '" + entry_ + "' from archive '" + path_ + "': " + zip_strerror(archive_);
+    error_ = "cannot read '" + entry_ + "' from archive '" + path_ + "': " + zip_strerror(archive_.get());
     return false;
   }
   if (info.valid & ZIP_STAT_SIZE) size_ = static_cast<std::int64_t>(info.size);

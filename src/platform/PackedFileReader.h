@@ -5,20 +5,42 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct zip;
 struct zip_file;
 
 namespace hotstart {
 
+// Package archives kept open between the reads of their entries, so that each entry does
+// not open the archive and read its directory again. An archive whose file has changed
+// since (another file at the path, or new content) is opened anew; readers of the old one
+// keep it until they end. Holds the few archives used last. Main thread only.
+class PackedArchives {
+ public:
+  PackedArchives() = default;
+  PackedArchives(const PackedArchives&) = delete;
+  PackedArchives& operator=(const PackedArchives&) = delete;
+
+  // The open archive at `path`; nullptr with `error` set when it cannot be opened.
+  [[nodiscard]] std::shared_ptr<zip> Open(const std::string& path, std::string& error);
+
+ private:
+  struct Kept;
+  std::vector<std::shared_ptr<Kept>> kept_;  // the one used last first
+};
+
 class PackedFileReader {
  public:
   // True when `address` is one of the three file address forms.
   [[nodiscard]] static bool IsFileAddress(std::string_view address);
 
-  explicit PackedFileReader(std::string_view address);
+  // `archives`, when given, lends the archive of an entry address and must outlive the
+  // reader; without it the reader opens the archive for itself.
+  explicit PackedFileReader(std::string_view address, PackedArchives* archives = nullptr);
   ~PackedFileReader();
   PackedFileReader(const PackedFileReader&) = delete;
   PackedFileReader& operator=(const PackedFileReader&) = delete;
@@ -42,7 +64,8 @@ class PackedFileReader {
   bool opened_ = false;
   bool openResult_ = false;
   std::FILE* file_ = nullptr;
-  zip* archive_ = nullptr;
+  PackedArchives* archives_ = nullptr;
+  std::shared_ptr<zip> archive_;
   zip_file* entryFile_ = nullptr;
   std::int64_t size_ = -1;
   std::string error_;

@@ -159,9 +159,15 @@ Handle<AssetBundle> AssetBundleManager::LoadAssetBundle(const std::string& name)
     return {};
   }
   const std::uint32_t key = Crc32::GetCrc32(name);
+  AssetBundleItem* record = nullptr;
   if (auto it = m_AssetBundleItemDic.find(key); it != m_AssetBundleItemDic.end()) {
-    ++it->second->RefCount;
-    return Handle<AssetBundle>(it->second->assetBundle);
+    record = it->second;
+    if (record->assetBundle && !record->assetBundle->IsDestroyed()) {
+      ++record->RefCount;
+      return Handle<AssetBundle>(record->assetBundle);
+    }
+    // Unloaded behind the manager's back: the record keeps counting the uses it has handed
+    // out (their releases still come) and takes the bundle read again.
   }
   const std::string path = HotPatchManager::Instance().BundleReadPath(name);
   auto bundle = ReadBundle(name, path);
@@ -169,10 +175,9 @@ Handle<AssetBundle> AssetBundleManager::LoadAssetBundle(const std::string& name)
     Log::Warning(" Load AssetBundle Error:" + path);
     return {};
   }
-  AssetBundleItem* record = m_AssetBundleItemPool.Spawn(true);
+  if (!record) record = m_AssetBundleItemDic.emplace(key, m_AssetBundleItemPool.Spawn(true)).first->second;
   record->assetBundle = std::move(bundle);
   ++record->RefCount;
-  m_AssetBundleItemDic.emplace(key, record);
   return Handle<AssetBundle>(record->assetBundle);
 }
 

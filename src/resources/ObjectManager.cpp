@@ -53,7 +53,7 @@ void ObjectManager::ClearCache() {
   for (auto& [crc, list] : m_ObjectPoolDic) {
     for (auto i = list.size(); i-- > 0;) {
       ResouceObj* record = list[i];
-      if (!record->m_CloneObj || !record->m_bClear) continue;
+      if (!record->m_bClear) continue;  // a clone that died elsewhere is reclaimed too
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       DestroyPooled(record);
     }

@@ -37,7 +37,7 @@ class ObjectManager : public Singleton<ObjectManager>, public ClassPoolTable {
   // The tables start empty; the roots and the record pool stay unset until Init.
   // Public for Singleton and for tests; the system uses Instance().
   ObjectManager() = default;
-  ~ObjectManager();
+  ~ObjectManager() override;
   ObjectManager(const ObjectManager&) = delete;
   ObjectManager& operator=(const ObjectManager&) = delete;
 

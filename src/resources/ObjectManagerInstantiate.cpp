@@ -101,10 +101,12 @@ void ObjectManager::ReleaseObject(SceneObject* obj, int maxCacheCount, bool dest
   if (maxCacheCount != 0) {
     auto& list = m_ObjectPoolDic[record->m_Crc];
     if (SceneObject* clone = record->m_CloneObj.Get()) {
-      if (recycleParent)
-        clone->SetParent(RecyclePoolTrs.Get(), true);
-      else
+      // A clone taken out and given back without being placed is under the root already;
+      // moving it again would only reorder the root's children, at a cost of their number.
+      if (!recycleParent)
         clone->SetActive(false);
+      else if (clone->Parent() != RecyclePoolTrs.Get() || !RecyclePoolTrs)
+        clone->SetParent(RecyclePoolTrs.Get(), true);
     }
     if (maxCacheCount < 0 || list.size() < static_cast<std::size_t>(maxCacheCount)) {
       list.push_back(record);

@@ -2,7 +2,7 @@
 
 namespace hotstart {
 
-void BaseItem::AddButtonClickListener(Handle<Button> btn, std::function<void()> action) {
+void BaseItem::AddButtonClickListener(const Handle<Button>& btn, std::function<void()> action) {
   Button* button = btn.Get();
   if (!button) return;
   button->onClick.RemoveAllListeners();
@@ -12,7 +12,7 @@ void BaseItem::AddButtonClickListener(Handle<Button> btn, std::function<void()> 
   });
 }
 
-void BaseItem::AddToggleClickListener(Handle<Toggle> toggle, std::function<void(bool)> action) {
+void BaseItem::AddToggleClickListener(const Handle<Toggle>& toggle, std::function<void(bool)> action) {
   Toggle* widget = toggle.Get();
   if (!widget) return;
   widget->onValueChanged.RemoveAllListeners();

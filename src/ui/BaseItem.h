@@ -16,9 +16,9 @@ class BaseItem : public Component {
  public:
   // Removes every listener of the button's click event, then adds `action` and the click-sound
   // hook. An absent button (none, or destroyed) changes nothing.
-  void AddButtonClickListener(Handle<Button> btn, std::function<void()> action);
+  void AddButtonClickListener(const Handle<Button>& btn, std::function<void()> action);
   // The same on the toggle's value-changed event; `action` gets the new value.
-  void AddToggleClickListener(Handle<Toggle> toggle, std::function<void(bool)> action);
+  void AddToggleClickListener(const Handle<Toggle>& toggle, std::function<void(bool)> action);
 
  private:
   // The sound hooks; they do nothing.

@@ -46,7 +46,7 @@ void UIManager::Register(const std::string& name, WindowFactory factory) {
 }
 
 SceneObject* UIManager::MakeWindowObject(const std::string& wndName, bool resources) const {
-  if (!resources) return nullptr;  // the template folder comes with pooled instantiation
+  if (!resources) return ObjectManager::Instance().InstantiateObject(m_UIPrefabPath + wndName, false, false);
   Engine* engine = Engine::Current();
   if (!engine) return nullptr;
   const SceneObject* original = engine->Resources().LoadTemplate(WithoutSuffix(wndName, kTemplateSuffix));
@@ -115,7 +115,7 @@ void UIManager::CloseWnd(const std::string& name, bool destory) {
   CloseWnd(FindWndByName<Window>(name).get(), destory);
 }
 
-void UIManager::CloseWnd(Window* window, [[maybe_unused]] bool destory) {
+void UIManager::CloseWnd(Window* window, bool destory) {
   if (!window || window->m_Closed) return;
   window->m_Closed = true;
   const std::shared_ptr<Window> keep = window->weak_from_this().lock();  // the maps may hold the last owner
@@ -127,8 +127,10 @@ void UIManager::CloseWnd(Window* window, [[maybe_unused]] bool destory) {
   if (SceneObject* object = window->GetSceneObject()) {
     if (window->Resource()) {
       if (Engine* engine = object->GetEngine()) engine->Destroy(object);
-    } else if (Engine* engine = object->GetEngine()) {
-      engine->Destroy(object);  // given back to pooled release once that is in
+    } else if (destory) {
+      ObjectManager::Instance().ReleaseObject(object, 0, true, true);
+    } else {
+      ObjectManager::Instance().ReleaseObject(object, -1, false, false);
     }
   }
   window->SetSceneObject(nullptr);

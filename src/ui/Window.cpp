@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <hotstart/resources/ResourceManager.h>
+
 namespace hotstart {
 namespace {
 
@@ -27,7 +29,7 @@ void Window::OnClose() {
   m_AllToggle.clear();
 }
 
-void Window::AddButtonClickListener(Handle<Button> btn, std::function<void()> action) {
+void Window::AddButtonClickListener(const Handle<Button>& btn, std::function<void()> action) {
   Button* button = btn.Get();
   if (!button) return;
   Track(m_AllButton, button);
@@ -38,7 +40,7 @@ void Window::AddButtonClickListener(Handle<Button> btn, std::function<void()> ac
   });
 }
 
-void Window::AddToggleClickListener(Handle<Toggle> toggle, std::function<void(bool)> action) {
+void Window::AddToggleClickListener(const Handle<Toggle>& toggle, std::function<void(bool)> action) {
   Toggle* widget = toggle.Get();
   if (!widget) return;
   Track(m_AllToggle, widget);
@@ -57,6 +59,41 @@ void Window::RemoveAllButtonListener() {
 void Window::RemoveAllToggleListener() {
   for (const auto& toggle : m_AllToggle)
     if (Toggle* t = toggle.Get()) t->onValueChanged.RemoveAllListeners();
+}
+
+bool Window::ChangeImageSprite(const std::string& path, const Handle<Image>& image, bool setNativeSize) {
+  if (!image) return false;
+  const Handle<Sprite> sprite = ResourceManager::Instance().LoadResource<Sprite>(path);
+  Image* target = image.Get();
+  if (!sprite || !target) return false;
+  if (target->sprite) target->sprite = nullptr;
+  target->sprite = sprite;
+  if (setNativeSize) target->SetNativeSize();
+  return true;
+}
+
+void Window::ChangImageSpriteAsync(const std::string& path, const Handle<Image>& image, bool setNativeSize) {
+  if (!image) return;
+  OnAsyncObjFinish finish = [self = weak_from_this()](const std::string& loaded, Object* obj, const std::any& param1,
+                                                      const std::any& param2, const std::any& param3) {
+    if (auto window = self.lock()) window->OnLoadSpriteFinish(loaded, obj, param1, param2, param3);
+  };
+  ResourceManager::Instance().AsyncLoadResource(path, std::move(finish), LoadResPriority::RES_MIDDLE, true, image,
+                                                setNativeSize, {}, 0);
+}
+
+void Window::OnLoadSpriteFinish(const std::string&, Object* obj, const std::any& param1, const std::any& param2,
+                                const std::any&) {
+  if (!obj) return;
+  const Handle<Sprite> sprite = HandleCast<Sprite>(Handle<Object>(obj));
+  const auto* image = std::any_cast<Handle<Image>>(&param1);
+  const auto* nativeSize = std::any_cast<bool>(&param2);
+  // The image may have gone while the sprite loaded; the reference stays taken all the same.
+  Image* target = image ? image->Get() : nullptr;
+  if (!target) return;
+  if (target->sprite) target->sprite = nullptr;
+  target->sprite = sprite;
+  if (nativeSize && *nativeSize) target->SetNativeSize();
 }
 
 }  // namespace hotstart

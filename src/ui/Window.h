@@ -67,8 +67,8 @@ class Window : public std::enable_shared_from_this<Window> {
   // --- widgets
   // As BaseItem's binding, and the widget is tracked (once) so that OnClose unbinds it. An
   // absent widget changes nothing.
-  void AddButtonClickListener(Handle<Button> btn, std::function<void()> action);
-  void AddToggleClickListener(Handle<Toggle> toggle, std::function<void(bool)> action);
+  void AddButtonClickListener(const Handle<Button>& btn, std::function<void()> action);
+  void AddToggleClickListener(const Handle<Toggle>& toggle, std::function<void(bool)> action);
   // Removes every listener of each tracked widget that is still there; the lists stay.
   void RemoveAllButtonListener();
   void RemoveAllToggleListener();
@@ -76,11 +76,11 @@ class Window : public std::enable_shared_from_this<Window> {
   // --- sprites; each load takes one reference on the cached sprite that is never given back
   // Loads the sprite at `path` now and shows it in `image` (at its native size when asked).
   // False, with the image unchanged, when the image is absent or nothing loads.
-  bool ChangeImageSprite(const std::string& path, Handle<Image> image, bool setNativeSize = false);
+  bool ChangeImageSprite(const std::string& path, const Handle<Image>& image, bool setNativeSize = false);
   // The same through the asynchronous loader at middle priority: at once when the sprite is
   // cached, else on a later frame. A failed load leaves the image as it is; a sprite that
   // arrives after the image, or this window, has gone is dropped.
-  void ChangImageSpriteAsync(const std::string& path, Handle<Image> image, bool setNativeSize = false);
+  void ChangImageSpriteAsync(const std::string& path, const Handle<Image>& image, bool setNativeSize = false);
 
  protected:
   // Widgets bound through this window, each once, in the order of first binding.

@@ -217,7 +217,7 @@ class ShortTimeLimits {
 
 class FaultMatrixTest : public ::testing::TestWithParam<Row> {};
 
-TEST_P(FaultMatrixTest, RoadEndsAsSpecified) {
+TEST_P(FaultMatrixTest, RoadEndsAsExpected) {
   const Row row = GetParam();
   const bool slowRow = row.fault == Fault::Timeout || row.fault == Fault::Trickle;
   std::optional<ShortTimeLimits> shortLimits;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PackRun.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -39,6 +40,29 @@ TEST(UpdateOptionsTest, ReadsEveryOption) {
   EXPECT_FALSE(parsed->networkRes);
 }
 
+TEST(UpdateOptionsTest, TakesOptionsInAnyOrderAndJoinedValues) {
+  Folders f;
+  auto parsed = UpdateOptions::Parse({"--network-res=off", "--hot-url=127.0.0.1:81", "--persistent", f.dir.Str(),
+                                      "--packed=" + f.dir.Str(), "--platform=iPhone", "--resources", f.dir.Str()});
+  ASSERT_TRUE(parsed) << parsed.Error();
+  EXPECT_EQ(parsed->hotUrl, "127.0.0.1:81");
+  EXPECT_EQ(parsed->packed, f.dir.Str());
+  EXPECT_EQ(parsed->platform, RuntimePlatform::IPhonePlayer);
+  EXPECT_FALSE(parsed->networkRes);
+}
+
+TEST(UpdateOptionsTest, HelpAndVersionNeedNothingElse) {
+  for (const char* flag : {"--help", "-h"}) {
+    auto parsed = UpdateOptions::Parse({"--hot-dir", "bad", flag});
+    ASSERT_TRUE(parsed) << parsed.Error();
+    EXPECT_TRUE(parsed->help);
+  }
+  auto version = UpdateOptions::Parse({"--version"});
+  ASSERT_TRUE(version) << version.Error();
+  EXPECT_TRUE(version->version);
+  EXPECT_NE(UpdateOptions::Usage().find("64 bad command line"), std::string::npos) << UpdateOptions::Usage();
+}
+
 TEST(UpdateOptionsTest, ErrorsNameTheOption) {
   Folders f;
   const struct {
@@ -52,8 +76,10 @@ TEST(UpdateOptionsTest, ErrorsNameTheOption) {
       {{"--network-res", "yes"}, "--network-res must be on or off"},
       {{"--platform", "Linux"}, "--platform 'Linux' is not one of"},
       {{"--resources", "/nonexistent/hotstart"}, "--resources '/nonexistent/hotstart' is no folder"},
-      {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
-      {{"--hot-dir"}, "--hot-dir needs a value"},
+      {{"--frobnicate", "1"}, "The following arguments were not expected: 1 --frobnicate"},
+      {{"stray"}, "The following argument was not expected: stray"},
+      {{"--hot-dir"}, "--hot-dir: 1 required DIR missing"},
+      {{"--hot-url=127.0.0.1:99999"}, "--hot-url has a port that is not a number from 1 to 65535"},
   };
   for (const auto& row : rows) {
     auto parsed = UpdateOptions::Parse(f.Args(row.extra));
@@ -63,6 +89,24 @@ TEST(UpdateOptionsTest, ErrorsNameTheOption) {
   auto missing = UpdateOptions::Parse({"--resources", f.dir.Str()});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.Error(), "--packed is required");
+}
+
+TEST(UpdateOptionsTest, ProgramPrintsHelpAndVersionAndRefusesMisuse) {
+  for (const char* flag : {"--help", "-h"}) {
+    auto help = test::RunUpdate(flag);
+    EXPECT_EQ(help.code, 0) << help.err;
+    EXPECT_TRUE(help.err.empty()) << help.err;
+    EXPECT_EQ(help.out, UpdateOptions::Usage());
+  }
+  auto version = test::RunUpdate("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("hotstart-update ", 0), 0u) << version.out;
+  for (const char* misuse : {"", "--hot-url", "--resources /nonexistent/hotstart", "stray"}) {
+    auto r = test::RunUpdate(misuse);
+    EXPECT_EQ(r.code, test::kMisuseStatus) << misuse;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(r.err.rfind("hotstart-update: ", 0), 0u) << r.err;
+  }
 }
 
 }  // namespace

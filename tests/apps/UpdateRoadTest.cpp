@@ -9,6 +9,7 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 #include "support/FaultServer.h"
+#include "support/PackRun.h"
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"
 #include "updater/UpdateScene.h"
@@ -60,9 +61,18 @@ struct Site {
 TEST(UpdateRoadTest, UnreachableNetworkEndsBeforeAnyRequest) {
   Site site;
   EXPECT_EQ(site.Run(true, NetworkReachability::NotReachable), UpdateOutcome::Unreachable);
-  EXPECT_EQ(ExitStatus(UpdateOutcome::Unreachable), 4);
   EXPECT_TRUE(site.server.Requests().empty());
   EXPECT_EQ(site.counts.cdnFinished, 0);
+
+  // The program finds no route itself (a datagram socket may not be pointed at the broadcast
+  // address; nothing is sent) and says so with its status.
+  auto quoted = [](const std::string& path) { return "'" + path + "'"; };
+  auto r =
+      test::RunUpdate("--resources " + quoted(site.options.resources) + " --packed " + quoted(site.options.packed) +
+                      " --persistent " + quoted(site.options.persistent) + " --hot-url 255.255.255.255:9");
+  EXPECT_EQ(r.code, 4) << r.err;
+  EXPECT_NE(r.err.find("error: the network is unreachable: no route to 255.255.255.255:9"), std::string::npos) << r.err;
+  EXPECT_TRUE(site.server.Requests().empty());
 }
 
 TEST(UpdateRoadTest, SwitchOffChecksTheCdnButFetchesNoDocument) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include <hotstart/foundation/BinarySerializeOpt.h>
 #include <hotstart/foundation/XmlValues.h>
 #include <hotstart/platform/Log.h>
+#include "support/CommaLocale.h"
 #include "support/TempDir.h"
 #include "support/proto/serialize_sample.pb.h"
 
@@ -77,8 +79,47 @@ TEST(XmlValues, RealsAndIntegersInSchemaSyntax) {
   EXPECT_EQ(XmlValues::FormatSingle(12.5F), "12.5");
   EXPECT_EQ(XmlValues::ParseInt32(" +12 "), 12);
   EXPECT_EQ(XmlValues::ParseInt32("2147483648"), std::nullopt);
+  EXPECT_EQ(XmlValues::ParseInt32("-2147483648"), INT32_MIN);
   EXPECT_EQ(XmlValues::ParseInt32("1.0"), std::nullopt);
+  for (const char* twoSigns : {"+-5", "-+5", "++5", "--5", "+", "-", "+ 5"}) {
+    EXPECT_EQ(XmlValues::ParseInt32(twoSigns), std::nullopt) << twoSigns;
+    EXPECT_EQ(XmlValues::ParseUInt32(twoSigns), std::nullopt) << twoSigns;
+  }
+  EXPECT_EQ(XmlValues::ParseUInt32("+4294967295"), UINT32_MAX);
   EXPECT_EQ(XmlValues::ParseUInt32("-0"), std::nullopt);
+}
+
+// Reals beyond the single range, read under a locale whose decimal separator is a comma:
+// every text keeps its "." meaning, and a text too large or too small for a float gives
+// infinity or zero with its sign.
+TEST(XmlValues, RealsBeyondTheSingleRangeIgnoreTheLocale) {
+  test::CommaLocale comma;
+  if (!comma.Active()) GTEST_SKIP() << "no de_DE locale here and none can be made";
+  const std::string manyDigits(50, '9');
+  const std::string manyZeros = "0." + std::string(60, '0') + "1";
+  struct Case {
+    std::string text;
+    float value;
+  };
+  for (const auto& c : std::vector<Case>{{"1.5e-60", 0.0F},
+                                         {"-1.5e-60", -0.0F},
+                                         {"1e39", INFINITY},
+                                         {"-1e400", -INFINITY},
+                                         {manyDigits, INFINITY},
+                                         {manyDigits + "e-100", 0.0F},
+                                         {manyZeros, 0.0F},
+                                         {manyZeros + "e100", INFINITY},
+                                         {"0.0001e43", INFINITY},
+                                         {"1e-99999999999999999999", 0.0F},
+                                         {"1e+99999999999999999999", INFINITY},
+                                         {"0e99999", 0.0F},
+                                         {"0.001e41", 1e38F},
+                                         {"2.5", 2.5F}}) {
+    auto v = XmlValues::ParseSingle(c.text);
+    ASSERT_TRUE(v) << c.text;
+    EXPECT_EQ(*v, c.value) << c.text;
+    EXPECT_EQ(std::signbit(*v), std::signbit(c.value)) << c.text;
+  }
 }
 
 }  // namespace

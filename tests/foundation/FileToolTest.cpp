@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include <hotstart/foundation/FileTool.h>
@@ -39,11 +44,46 @@ TEST(FileTool, CreateFileFailuresAreLoggedAndKeepWhatWasThere) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
 }
 
+// A limit on the size of the files this process writes, while it lives: writes past it fail
+// with EFBIG (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
 TEST(FileTool, ReplaceFileLeavesOldContentWhenItCannotWrite) {
   test::TempDir dir;
   auto path = dir.Write("f.txt", "old");
   EXPECT_TRUE(FileTool::ReplaceFile(path.string(), ToBytes("new content")));
   EXPECT_EQ(test::ReadFile(path), "new content");
+  {
+    FileSizeLimit limit(1024);
+    auto saved = FileTool::ReplaceFile(path.string(), Bytes(64 * 1024, 'n'));
+    ASSERT_FALSE(saved);
+    const std::string error = saved.Error();
+    EXPECT_EQ(error, "cannot write '" + path.string() + "': " + std::strerror(EFBIG));
+    LogCapture log;
+    EXPECT_FALSE(FileTool::CreateFile(path.string(), Bytes(4096, 'n')));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, error));
+  }
+  EXPECT_EQ(test::ReadFile(path), "new content") << "the old content stays whole";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
   auto missing = FileTool::ReplaceFile((dir.Path() / "no" / "f.txt").string(), ToBytes("x"));
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.Error().find("no/f.txt"), std::string::npos);

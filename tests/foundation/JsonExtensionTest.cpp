@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <locale>
 
 #include <hotstart/foundation/JsonExtension.h>
+#include "support/CommaLocale.h"
 
 namespace hotstart {
 namespace {
@@ -17,7 +17,7 @@ JsonNode::Ptr Parse(std::string_view text) {
 const JsonNode::Ptr& Doc() {
   static const auto doc = Parse(R"({
     "real": 2.5, "digits": "42", "int": 7, "nothing": null, "nested": {"a": 1}, "list": [1],
-    "on": " TRUE ", "one": "1", "zero": 0, "word": "true", "lead": "01", "grouped": "1,234.5e1", "neg": "-3",
+    "on": " TRUE ", "one": "1", "zero": 0, "word": "true", "lead": "01", "grouped": "1,234.5e1", "neg": "-3", "signs": "+-5",
     "comma": "2,5", "exp": " -1.5E2 ", "huge": 1e21, "yes": true
   })");
   return doc;
@@ -28,6 +28,7 @@ TEST(JsonExtension, TypedLookUps) {
   EXPECT_EQ(JsonExtension::TryGetInt(d, "real", -1), -1);
   EXPECT_EQ(JsonExtension::TryGetInt(d, "digits", -1), 42);
   EXPECT_EQ(JsonExtension::TryGetInt(d, "neg", 0), -3);
+  EXPECT_EQ(JsonExtension::TryGetInt(d, "signs", 0), 0);  // "+-5": one sign at most
   EXPECT_EQ(JsonExtension::TryGetString(d, "nothing", "def"), "def");
   EXPECT_EQ(JsonExtension::TryGetString(d, "nested", "def"), "[object]");
   EXPECT_EQ(JsonExtension::TryGetString(d, "int", "def"), "7");
@@ -65,7 +66,7 @@ TEST(JsonExtension, NumbersIgnoreTheLocale) {
     std::string do_grouping() const override { return "\3"; }
   };
   auto previous = std::locale::global(std::locale(std::locale::classic(), new Comma));
-  bool cLocale = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;  // where the machine has it
+  test::CommaLocale comma;  // the C library's too, where it can be had
   const JsonNode* d = Doc().get();
   EXPECT_DOUBLE_EQ(JsonExtension::TryGetDouble(d, "real", 0), 2.5);
   EXPECT_EQ(JsonExtension::TryGetString(d, "real", ""), "2.5");
@@ -75,7 +76,6 @@ TEST(JsonExtension, NumbersIgnoreTheLocale) {
   auto parsed = JsonNode::Parse(R"({"v": 0.125})");
   ASSERT_TRUE(parsed);
   EXPECT_EQ(JsonExtension::TryGetString(parsed.Value().get(), "v", ""), "0.125");
-  if (cLocale) std::setlocale(LC_ALL, "C");
   std::locale::global(previous);
 }
 

@@ -21,14 +21,15 @@ TEST(MD5Manager, FileDigests) {
   test::TempDir dir;
   auto empty = dir.Write("empty.bin", "");
   auto abc = dir.Write("abc.bin", "abc");
-  std::string big(3 * 1024 * 1024 + 5, 'x');  // spans several read blocks
+  // Spans several read blocks, each different, so that a block lost, repeated or out of
+  // order changes the digest (the one md5sum gives for these bytes).
+  std::string big(3 * 1024 * 1024 + 5, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 31 + (i >> 12)) & 0xFF);
   auto large = dir.Write("large.bin", big);
   auto& md5 = MD5Manager::Instance();
   EXPECT_EQ(md5.BuildFileMd5(empty.string()), "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(md5.BuildFileMd5(abc.string()), "900150983cd24fb0d6963f7d28e17f72");
-  auto text = md5.BuildFileMd5(large.string());
-  ASSERT_TRUE(text);
-  EXPECT_EQ(text->size(), 32U);
+  EXPECT_EQ(md5.BuildFileMd5(large.string()), "571a8c0b36a29032a609f2ce2fded65f");
 }
 
 TEST(MD5Manager, MissingFileGivesNothingAndOneErrorLine) {

@@ -1,9 +1,13 @@
+// The pool's debug checks, whatever the build type: the pools here hold this file's own types.
+#define HOTSTART_POOL_CHECKS 1
+
 #include <gtest/gtest.h>
 
 #include <hotstart/foundation/ClassObjectPool.h>
 #include <hotstart/foundation/MonoSingleton.h>
 #include <hotstart/foundation/Singleton.h>
 #include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {
@@ -88,6 +92,25 @@ TEST(ClassObjectPool, LimitsAndCounts) {
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(unlimited.Recycle(new Record()));
     EXPECT_EQ(unlimited.IdleCount(), 10);
     EXPECT_EQ(unlimited.NoRecycleCount(), -10);
+  }
+}
+
+TEST(ClassObjectPool, DebugChecksRefuseAnObjectGivenBackTwice) {
+  for (int maxCount : {3, 0}) {
+    ClassObjectPool<Record> pool(maxCount);
+    Record* a = pool.Spawn(true);
+    Record* b = pool.Spawn(true);
+    ASSERT_TRUE(pool.Recycle(a));
+    const int idle = pool.IdleCount();
+    LogCapture log;
+    EXPECT_FALSE(pool.Recycle(a));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "ClassObjectPool: an object given back twice is refused"));
+    EXPECT_EQ(pool.IdleCount(), idle);
+    EXPECT_EQ(pool.NoRecycleCount(), 1) << "only b is out";
+    Record* first = pool.Spawn(true);
+    Record* second = pool.Spawn(true);
+    EXPECT_NE(first, second) << "one object goes to one caller";
+    for (Record* r : {first, second, b}) pool.Recycle(r);
   }
 }
 

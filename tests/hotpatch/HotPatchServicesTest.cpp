@@ -7,6 +7,7 @@
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/hotpatch/DownloadAssetBundle.h>
+#include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
 #include "support/NginxServer.h"
@@ -51,11 +52,20 @@ TEST(HotPatchServicesTest, AbDataReadsTheDownloadOrTheLowerCaseCopy) {
   EXPECT_EQ(m.ServerVersion(), "0.5.0.2");
 }
 
-TEST(HotPatchServicesTest, CommandBridgeDoesNothingOffAndroid) {
-  LogCapture log;
-  HotPatchManager::RuntimeExecAsync("open-store");
-  EXPECT_EQ(log.Texts(LogLevel::Debug).size(), 1u);
-  EXPECT_FALSE(log.ContainsSubstring("open-store"));
+// Without an Android runtime, also where the platform reads Android, the command is neither
+// run here nor kept, and nothing is logged.
+TEST(HotPatchServicesTest, CommandBridgeWithoutAnAndroidRuntimeRunsNothingAndLogsNothing) {
+  TempDir dir;
+  const fs::path trace = dir.Path() / "ran";
+  for (RuntimePlatform platform : {RuntimePlatform::WindowsPlayer, RuntimePlatform::Android}) {
+    Engine engine;
+    engine.App().platform = platform;
+    LogCapture log;
+    HotPatchManager::RuntimeExecAsync("touch '" + trace.string() + "'");
+    engine.RunFrame();
+    EXPECT_FALSE(fs::exists(trace)) << PlatformName(platform);
+    EXPECT_TRUE(log.Lines().empty()) << PlatformName(platform);
+  }
 }
 
 TEST(DownloadItemTest, NamePartsComeFromTheAddressAndTheFileFromThePatch) {

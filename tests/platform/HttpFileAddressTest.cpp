@@ -88,6 +88,51 @@ TEST_F(HttpFileAddress, ReadsFilesAndArchiveEntriesLikeRequests) {
   }
 }
 
+// Descriptors of this process open on `path`, or on a file that was there and is deleted.
+int OpenDescriptors(const std::filesystem::path& path) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code link;
+    const std::string target = std::filesystem::read_symlink(fd.path(), link).string();
+    if (target == path.string() || target == path.string() + " (deleted)") ++count;
+  }
+  return count;
+}
+
+TEST_F(HttpFileAddress, ThePackageStaysOpenForItsEntriesAndIsReopenedWhenItChanges) {
+  EXPECT_EQ(OpenDescriptors(apk_), 0);
+  for (int round = 0; round < 3; ++round) {
+    for (const char* entry : {"assets/AssetBundle/start.ab", "assets/HotFix.dll.bytes", "assets/missing"}) {
+      auto request = client_.Get(Jar(entry));
+      ASSERT_TRUE(Finish(client_, request));
+    }
+    EXPECT_EQ(OpenDescriptors(apk_), 1) << "one open archive serves every entry";
+  }
+  // Two entries read side by side share it.
+  auto a = client_.Get(Jar("assets/AssetBundle/start.ab"));
+  auto b = client_.Get(Jar("assets/HotFix.dll.bytes"));
+  ASSERT_TRUE(Finish(client_, a) && Finish(client_, b));
+  EXPECT_TRUE(a->Bytes() == std::string(5000, 's'));
+  EXPECT_TRUE(b->Bytes() == "code");
+
+  // A new package at the path (an update of the application) is read, not the one kept.
+  const auto replacement = dir_.Path() / "new.apk";
+  test::WriteZip(replacement, {{"assets/HotFix.dll.bytes", "new code"}});
+  std::filesystem::rename(replacement, apk_);
+  auto fresh = client_.Get(Jar("assets/HotFix.dll.bytes"));
+  ASSERT_TRUE(Finish(client_, fresh));
+  EXPECT_TRUE(fresh->Bytes() == "new code") << fresh->Error();
+  EXPECT_EQ(OpenDescriptors(apk_), 1) << "the old package is closed once no reader needs it";
+  {
+    HttpClient other;
+    auto request = other.Get(Jar("assets/HotFix.dll.bytes"));
+    ASSERT_TRUE(Finish(other, request));
+    EXPECT_EQ(OpenDescriptors(apk_), 2);
+  }
+  EXPECT_EQ(OpenDescriptors(apk_), 1) << "a client closes what it kept when it goes";
+}
+
 TEST_F(HttpFileAddress, StreamsAnEntryToAFile) {
   const auto target = dir_.Path() / "persistent" / "start.ab";
   std::filesystem::create_directories(target.parent_path());

@@ -297,6 +297,33 @@ TEST_F(AssetBundleManagerTest, ABundleThatDiedElsewhereLeavesTheTableAtZero) {
   EXPECT_EQ(manager.Count("ui"), 1);
 }
 
+TEST_F(AssetBundleManagerTest, ABundleThatDiedElsewhereWhileCountedIsReadAgain) {
+  WriteGame();
+  auto a = manager.LoadResouceAssetBundle(Key("A.txt"));
+  ASSERT_TRUE(a && a->m_AssetBundle);
+  a->m_AssetBundle->Unload(true);
+  auto b = manager.LoadResouceAssetBundle(Key("B.txt"));
+  ASSERT_TRUE(b && b->m_AssetBundle) << "the dead bundle is not handed out";
+  EXPECT_TRUE(b->m_AssetBundle->LoadAsset<TextAsset>("B.txt"));
+  EXPECT_EQ(manager.Count("ui"), 2) << "the earlier use still counts";
+  Handle<AssetBundle> live = b->m_AssetBundle;
+  manager.ReleaseAsset(a.get());
+  EXPECT_TRUE(live) << "one use is left";
+  manager.ReleaseAsset(b.get());
+  EXPECT_EQ(manager.Count("ui"), -1);
+  EXPECT_FALSE(live);
+
+  // A bundle that cannot be read again leaves the record as it was.
+  auto c = manager.LoadResouceAssetBundle(Key("C.txt"));
+  ASSERT_TRUE(c && c->m_AssetBundle);
+  c->m_AssetBundle->Unload(true);
+  std::filesystem::remove(BundleScene::CopyFolder() / "fx");
+  EXPECT_FALSE(manager.LoadAssetBundle("fx"));
+  EXPECT_EQ(manager.Count("fx"), 1);
+  manager.ReleaseAsset(c.get());
+  EXPECT_EQ(manager.Count("fx"), -1);
+}
+
 TEST_F(AssetBundleManagerTest, BundleNamesThatAreNoPlainFileNameLoadAsMissing) {
   // A file one level up, where an unchecked "../escape" would find it.
   BundleScene::WriteEncrypted(BundleScene::CopyFolder().parent_path() / "escape", Bundle({{"A.txt", "a"}}));

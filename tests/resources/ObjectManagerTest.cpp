@@ -25,12 +25,22 @@ class PoolingObjectManager : public ObjectManager {
     m_ResouceObjDic[clone->InstanceId()] = record;
     return record;
   }
+  // Takes the pooled records of `crc` out without clearing them, as reuse would.
+  void Forget(std::uint32_t crc) {
+    for (ResouceObj* record : m_ObjectPoolDic[crc]) {
+      std::erase_if(m_ResouceObjDic, [record](const auto& entry) { return entry.second == record; });
+      record->Reset();
+      m_ResourceObjClassPool->Recycle(record);
+    }
+    m_ObjectPoolDic.erase(crc);
+  }
   [[nodiscard]] bool HasKey(std::uint32_t crc) const { return m_ObjectPoolDic.contains(crc); }
   [[nodiscard]] std::size_t Pooled(std::uint32_t crc) const {
     auto it = m_ObjectPoolDic.find(crc);
     return it == m_ObjectPoolDic.end() ? 0 : it->second.size();
   }
   [[nodiscard]] int IdleRecords() const { return m_ResourceObjClassPool->IdleCount(); }
+  [[nodiscard]] std::size_t Registered() const { return m_ResouceObjDic.size(); }
 };
 
 class ObjectManagerTest : public ::testing::Test {
@@ -102,13 +112,23 @@ TEST_F(ObjectManagerTest, ClearPoolObjectClearsOneKey) {
 }
 
 TEST_F(ObjectManagerTest, ClearingARecordWhoseCloneDiedElsewhereStillUnregistersIt) {
-  auto a = PoolClones(1, {true});
-  const int idleBefore = manager.IdleRecords();
-  engine.Destroy(a[0].Get());
-  engine.RunFrame();
-  manager.ClearPoolObject(1);
-  EXPECT_FALSE(manager.HasKey(1));
-  EXPECT_EQ(manager.IdleRecords(), idleBefore + 1);
+  const std::pair<const char*, void (*)(ObjectManager&)> clearings[] = {
+      {"ClearPoolObject", [](ObjectManager& m) { m.ClearPoolObject(1); }},
+      {"ClearCache", [](ObjectManager& m) { m.ClearCache(); }},
+  };
+  for (const auto& [name, clear] : clearings) {
+    auto a = PoolClones(1, {true, false});
+    const int idleBefore = manager.IdleRecords();
+    const std::size_t registeredBefore = manager.Registered();
+    engine.Destroy(a[0].Get());
+    engine.Destroy(a[1].Get());
+    engine.RunFrame();
+    clear(manager);
+    EXPECT_EQ(manager.Pooled(1), 1u) << name << ": only the record that may not be cleared stays";
+    EXPECT_EQ(manager.Registered(), registeredBefore - 1) << name;
+    EXPECT_EQ(manager.IdleRecords(), idleBefore + 1) << name;
+    manager.Forget(1);  // the next row starts from an empty pool
+  }
 }
 
 TEST_F(ObjectManagerTest, OwnershipTest) {

@@ -8,9 +8,9 @@
 #include "support/TempDir.h"
 
 namespace hotstart::test {
-namespace {
 
-PackRun Run(const std::string& program, const std::string& arguments, const std::string& shellPrefix, int seconds) {
+PackRun RunProgram(const std::string& program, const std::string& arguments, const std::string& shellPrefix,
+                   int seconds) {
   TempDir errDir;
   const std::string errPath = (errDir.Path() / "stderr").string();
   const std::string command =
@@ -26,12 +26,10 @@ PackRun Run(const std::string& program, const std::string& arguments, const std:
   return r;
 }
 
-}  // namespace
-
-PackRun RunPack(const std::string& arguments) { return Run(HOTSTART_PACK, arguments, {}, 30); }
+PackRun RunPack(const std::string& arguments) { return RunProgram(HOTSTART_PACK, arguments); }
 
 PackRun RunUpdate(const std::string& arguments, const std::string& shellPrefix, int seconds) {
-  return Run(HOTSTART_UPDATE, arguments, shellPrefix, seconds);
+  return RunProgram(HOTSTART_UPDATE, arguments, shellPrefix, seconds);
 }
 
 }  // namespace hotstart::test

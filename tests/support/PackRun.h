@@ -2,9 +2,14 @@
 // Runs the built programs (hotstart-pack, hotstart-update) through the shell with a time
 // limit: `arguments` is a shell command line, quoted by the caller.
 
+#include <sysexits.h>
+
 #include <string>
 
 namespace hotstart::test {
+
+// Exit status of both programs for a bad command line.
+inline constexpr int kMisuseStatus = EX_USAGE;
 
 struct PackRun {
   int code = -1;    // exit status, -1 when it did not exit
@@ -12,11 +17,13 @@ struct PackRun {
   std::string err;  // standard error
 };
 
+// `program` with `arguments`, at most `seconds`. `shellPrefix` runs in the same shell first
+// (a "cd DIR && ", a "ulimit -f N;").
+[[nodiscard]] PackRun RunProgram(const std::string& program, const std::string& arguments,
+                                 const std::string& shellPrefix = {}, int seconds = 30);
 // hotstart-pack, at most 30 s.
 [[nodiscard]] PackRun RunPack(const std::string& arguments);
-
-// hotstart-update, at most `seconds`. `shellPrefix` runs in the same shell first (a "cd DIR
-// && ", a "ulimit -f N;").
+// hotstart-update, at most `seconds`.
 [[nodiscard]] PackRun RunUpdate(const std::string& arguments, const std::string& shellPrefix = {}, int seconds = 60);
 
 }  // namespace hotstart::test

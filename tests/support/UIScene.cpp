@@ -1,9 +1,14 @@
 #include "support/UIScene.h"
 
 #include <filesystem>
+#include <stdexcept>
+
+#include <hotstart/foundation/Crc32.h>
 
 #include <hotstart/platform/Canvas.h>
 #include <hotstart/platform/HeadlessView.h>
+#include <hotstart/resources/AssetBundleManager.h>
+#include <hotstart/resources/ObjectManager.h>
 #include <hotstart/ui/UIManager.h>
 #include "support/TempDir.h"
 
@@ -21,6 +26,28 @@ UIScene::UIScene() {
                              BundleScene::Root() / "Resources/CommonConfirm.json",
                              std::filesystem::copy_options::overwrite_existing);
   UIManager::Instance().Init(canvas_, wndRoot_, camera_, events_);
+  static int serial = 0;
+  folder_ = "Assets/GameData/UI" + std::to_string(++serial) + "/";
+  UIManager::Instance().SetUIPrefabPath(folder_);
+  ObjectManager::Instance().Init(engine.CreateObject("RecyclePool"), engine.CreateObject("SceneRoot"));
+}
+
+void UIScene::WriteWindowBundle(std::initializer_list<std::string> names) { WriteWindowBundle(folder_, names); }
+
+void UIScene::WriteWindowBundle(const std::string& folder, std::initializer_list<std::string> names) {
+  static int serial = 0;  // a bundle once loaded stays loaded under its name
+  const std::string bundle = "windows" + std::to_string(++serial);
+  AssetBundleConfig config;
+  AssetBundleWriter writer;
+  for (const std::string& name : names) {
+    const std::string path = folder + name + ".prefab";
+    config.ABList.push_back({path, Crc32::GetCrc32(path), bundle, name + ".prefab", {}});
+    if (!writer.AddTemplate(name + ".prefab", WindowTree(name, name + " title")))
+      throw std::runtime_error("cannot add " + name);
+  }
+  BundleScene::WriteEncrypted(BundleScene::CopyFolder() / "assetbundleconfig", BundleScene::ConfigBundle(config));
+  BundleScene::WriteEncrypted(BundleScene::CopyFolder() / bundle, writer.Finish());
+  if (!AssetBundleManager::Instance().LoadAssetBundleConfig(true)) throw std::runtime_error("no configuration");
 }
 
 UIScene::~UIScene() { UIManager::Instance().CloseAllWnd(); }

@@ -1,9 +1,12 @@
 #pragma once
 // A scene for window-framework tests: a bundle scene (see BundleScene.h) with the UI of the
 // first scene, "Canvas" with "Canvas/WndRoot", "Canvas/UICamera" and "Canvas/EventSystem",
-// handed to UIManager::Init. Window templates are written into the built-in resource folder;
-// the shipped dialog template is there too. Closing the scene closes every window.
+// handed to UIManager::Init, and ObjectManager initialised with the roots "RecyclePool" and
+// "SceneRoot". Window templates are written into the built-in resource folder (the shipped
+// dialog template is there too) or into a bundle under a template folder of this scene's own,
+// so that no cached template of an earlier scene answers. Closing the scene closes every window.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -32,6 +35,12 @@ class UIScene {
 
   // Writes the built-in template `name` (name.json; a name may hold folders).
   static void WriteTemplate(std::string_view name, const nlohmann::json& tree);
+  // The template folder of this scene ("Assets/GameData/UI<n>/"), set with SetUIPrefabPath.
+  [[nodiscard]] const std::string& Folder() const { return folder_; }
+  // A bundle of window templates (WindowTree) at `folder` + name + ".prefab" in the bundle
+  // configuration, which is loaded anew.
+  void WriteWindowBundle(std::initializer_list<std::string> names);
+  void WriteWindowBundle(const std::string& folder, std::initializer_list<std::string> names);
   // A window template: root `name` with a text "Title" and a button "Close" labelled "X".
   [[nodiscard]] static nlohmann::json WindowTree(const std::string& name, const std::string& title);
 
@@ -46,6 +55,7 @@ class UIScene {
   SceneObject* wndRoot_ = nullptr;
   Camera* camera_ = nullptr;
   EventSystem* events_ = nullptr;
+  std::string folder_;
 };
 
 }  // namespace hotstart::test

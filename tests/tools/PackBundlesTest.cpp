@@ -72,7 +72,7 @@ TEST_F(PackBundlesTest, RefusesBadInputAndWritesNothing) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << r.err;
     EXPECT_FALSE(std::filesystem::exists(Out("out"))) << c.what;
   }
-  EXPECT_EQ(RunPack("bundle " + Out("out")).code, 2);
+  EXPECT_EQ(RunPack("bundle " + Out("out")).code, test::kMisuseStatus);
   auto junk = RunPack("inspect " + Write("junk", "junk"));
   EXPECT_EQ(junk.code, 1);
   EXPECT_NE(junk.err.find("cannot read bundle '" + Out("junk") + "': not a bundle"), std::string::npos) << junk.err;

@@ -22,7 +22,7 @@ TEST(PackHotPatch, VersionTextIsWhatTheVersionCheckReads) {
   ASSERT_TRUE(scene.RunUntil([&] { return done; }));
   EXPECT_EQ(m.CurVersion(), std::optional<std::string>("1.4.2"));
   EXPECT_EQ(Pack("version '" + file + "' '1;2' p"), 1);
-  EXPECT_EQ(Pack("version '" + file + "'"), 2);
+  EXPECT_EQ(Pack("version '" + file + "'"), kMisuseStatus);
 }
 
 TEST(PackHotPatch, CdnListTakesOnlyHosts) {
@@ -33,7 +33,7 @@ TEST(PackHotPatch, CdnListTakesOnlyHosts) {
             nlohmann::json::parse(R"(["127.0.0.1:8080","cdn.test/prefix","[::1]:81"])"));
   EXPECT_EQ(Pack("cdn '" + file + "' http://host"), 1);
   EXPECT_EQ(Pack("cdn '" + file + "' 'user:pw@host'"), 1);
-  EXPECT_EQ(Pack("cdn '" + file + "'"), 2);
+  EXPECT_EQ(Pack("cdn '" + file + "'"), kMisuseStatus);
 }
 
 }  // namespace

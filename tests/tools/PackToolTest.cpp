@@ -158,7 +158,7 @@ TEST(PackTool, InspectsServerDocumentsAndRefusesWhatItCannotRead) {
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
   }
-  EXPECT_EQ(Pack("inspect --as other " + doc.string()).code, 2);
+  EXPECT_EQ(Pack("inspect --as other " + doc.string()).code, test::kMisuseStatus);
 }
 
 TEST(PackTool, EncryptsWithTheGivenKeyAndRefusesBadUse) {
@@ -176,8 +176,8 @@ TEST(PackTool, EncryptsWithTheGivenKeyAndRefusesBadUse) {
   EXPECT_EQ(Pack("decrypt " + file + " --key Other").code, 0);
   EXPECT_EQ(test::ReadFile(file), "bundle bytes");
 
-  EXPECT_EQ(Pack("nonsense").code, 2);
-  EXPECT_EQ(Pack("md5list onlyone").code, 2);
+  EXPECT_EQ(Pack("nonsense").code, test::kMisuseStatus);
+  EXPECT_EQ(Pack("md5list onlyone").code, test::kMisuseStatus);
 }
 
 TEST(PackTool, ChecksServerDocuments) {

@@ -41,7 +41,7 @@ TEST_F(BindingTest, ItemBindingReplacesWhatTheEventHeldAndAddsTheSoundHook) {
   EXPECT_EQ(ran, (std::vector<std::string>{"B", "on"}));
 
   // No widget, or one whose object is gone: nothing changes, nothing is logged.
-  Button* gone = MakeButton("Gone");
+  const Handle<Button> gone(MakeButton("Gone"));
   engine.Destroy(gone->Owner());
   engine.RunFrame();
   LogCapture log;

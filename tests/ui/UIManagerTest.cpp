@@ -96,37 +96,49 @@ class UIManagerTest : public ::testing::Test {
 
 using V = std::vector<std::string>;
 
-TEST_F(UIManagerTest, WindowLifeCycleFromTheBuiltInResources) {
+TEST_F(UIManagerTest, WindowLifeCycleFromBothTemplateSources) {
+  scene.WriteWindowBundle({"Bag", "Hot"});
+  const V steps = {"Bag.prefab.Awake(a,b,c)", "Bag.prefab.OnShow(a,b,c)"};
   const struct {
     const char* name;
+    bool builtIn;
     V opened, reopened, hidden, shown, closed;
   } cases[] = {
       {"Bag",
-       {"Bag.prefab.Awake(a,b,c)", "Bag.prefab.OnShow(a,b,c)"},
+       true,
+       steps,
        {"Bag.prefab.OnShow(d,-,-)"},
        {"Bag.prefab.OnDisable"},
        {"Bag.prefab.OnShow(-,-,-)"},
        {"Bag.prefab.OnDisable", "Bag.prefab.OnClose"}},
-      {"Hot", {}, {}, {}, {}, {"Hot.prefab.OnClose"}},
+      {"Bag",
+       false,
+       steps,
+       {"Bag.prefab.OnShow(d,-,-)"},
+       {"Bag.prefab.OnDisable"},
+       {"Bag.prefab.OnShow(-,-,-)"},
+       {"Bag.prefab.OnDisable", "Bag.prefab.OnClose"}},
+      {"Hot", true, {}, {}, {}, {}, {"Hot.prefab.OnClose"}},
+      {"Hot", false, {}, {}, {}, {}, {"Hot.prefab.OnClose"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (c.builtIn ? " built-in" : " from the template folder"));
     const std::string wndName = std::string(c.name) + ".prefab";
-    auto wnd = ui.PopUpWnd(wndName, true, true, std::string("a"), std::string("b"), std::string("c"));
+    auto wnd = ui.PopUpWnd(wndName, true, c.builtIn, std::string("a"), std::string("b"), std::string("c"));
     ASSERT_TRUE(wnd);
     EXPECT_EQ(TakeCalls(), c.opened);
     EXPECT_EQ(ui.FindWndByName(wndName), wnd);
     EXPECT_EQ(wnd->Name(), wndName);
-    EXPECT_TRUE(wnd->Resource());
+    EXPECT_EQ(wnd->Resource(), c.builtIn);
     ASSERT_NE(wnd->GetSceneObject(), nullptr);
     EXPECT_EQ(wnd->GetTransform(), wnd->GetSceneObject());
     EXPECT_EQ(wnd->GetSceneObject()->Parent(), scene.WndRoot());
-    EXPECT_EQ(Shown(), V{std::string(c.name) + "(Clone)"});
-    EXPECT_NE(scene.Render().find("text Canvas/WndRoot/" + std::string(c.name) + "(Clone)/Title"), std::string::npos);
+    const std::string shownName = std::string(c.name) + "(Clone)";
+    EXPECT_EQ(Shown(), V{shownName});
+    EXPECT_NE(scene.Render().find("text Canvas/WndRoot/" + shownName + "/Title"), std::string::npos);
 
-    EXPECT_EQ(ui.PopUpWnd(wndName, true, false, std::string("d")), wnd) << "an open window is shown again";
+    EXPECT_EQ(ui.PopUpWnd(wndName, true, !c.builtIn, std::string("d")), wnd) << "an open window is shown again";
     EXPECT_EQ(TakeCalls(), c.reopened);
-
     ui.HideWnd(wndName);
     EXPECT_EQ(TakeCalls(), c.hidden);
     EXPECT_FALSE(wnd->GetSceneObject()->ActiveSelf());
@@ -142,15 +154,49 @@ TEST_F(UIManagerTest, WindowLifeCycleFromTheBuiltInResources) {
     EXPECT_EQ(wnd->GetSceneObject(), nullptr);
     EXPECT_EQ(wnd->GetTransform(), nullptr);
     scene.GetEngine().RunFrame();
-    EXPECT_FALSE(object) << "a built-in window's object is destroyed whatever destory says";
     EXPECT_TRUE(Shown().empty());
+    if (c.builtIn) {
+      EXPECT_FALSE(object) << "a built-in window's object is destroyed whatever destory says";
+    } else {
+      ASSERT_TRUE(object) << "pooled";
+      EXPECT_FALSE(object->ActiveSelf());
+      EXPECT_EQ(object->Parent(), scene.WndRoot()) << "deactivated where it stands";
+    }
 
-    auto again = ui.PopUpWnd(wndName, true, true);
+    auto again = ui.PopUpWnd(wndName, true, c.builtIn);
+    ASSERT_TRUE(again);
     EXPECT_NE(again, wnd) << "a new window object after a close";
+    EXPECT_EQ(again->GetSceneObject() == object.Get(), !c.builtIn) << "the pooled clone comes back";
+    EXPECT_EQ(Shown().empty(), !c.builtIn) << "a pooled clone comes back deactivated; PopUpWnd leaves it so";
+    ui.ShowWnd(again.get());
+    EXPECT_EQ(Shown(), V{shownName});
+    Handle<SceneObject> second(again->GetSceneObject());
     ui.CloseWnd(again.get(), true);
     scene.GetEngine().RunFrame();
+    EXPECT_FALSE(second) << "closed with destory";
     TakeCalls();
   }
+}
+
+TEST_F(UIManagerTest, TemplateFolderPaths) {
+  LogCapture log;
+  const std::string folder = scene.Folder();
+  ui.SetUIPrefabPath(folder.substr(0, folder.size() - 1));  // no trailing slash
+  scene.WriteWindowBundle({"Bag"});
+  EXPECT_FALSE(ui.PopUpWnd("Bag.prefab"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "创建窗口Prefab失败：Bag.prefab"));
+  scene.WriteWindowBundle(folder.substr(0, folder.size() - 1), {"Bag"});
+  EXPECT_TRUE(ui.PopUpWnd("Bag.prefab")) << "the folder's last name and the window name run together";
+  ui.CloseWnd("Bag.prefab", true);
+
+  // A manager made afresh looks under the default folder.
+  scene.WriteWindowBundle(std::string(UIManager::kDefaultUIPrefabPath), {"Bag"});
+  UIManager fresh;
+  fresh.Init(scene.Canvas(), scene.WndRoot(), scene.UICamera(), scene.Events());
+  fresh.Register<Journaled>("Bag.prefab");
+  auto bag = fresh.PopUpWnd("Bag.prefab");
+  ASSERT_TRUE(bag);
+  fresh.CloseWnd(bag.get(), true);
 }
 
 TEST_F(UIManagerTest, FrontAndBackOrder) {

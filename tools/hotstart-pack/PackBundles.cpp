@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -25,13 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kBundleUsage = "bundle [--encrypt] [--sign <private key file>] <output> <file>...";
 constexpr std::string_view kConfigName = "assetbundleconfig";
-
-int Misuse(const char* usage) {
-  std::fprintf(stderr, "usage: hotstart-pack %s\n", usage);
-  return 2;
-}
 
 bool IsTextExtension(const std::string& ext) {
   static const std::set<std::string> kText = {".txt", ".bytes", ".json", ".xml", ".csv",
@@ -114,50 +109,35 @@ std::optional<Ed25519PrivateKey> ReadSigningKey(const std::string& file) {
   return std::move(key.Value());
 }
 
-int WriteBundle(const std::vector<std::string>& args) {
-  std::vector<std::string> rest = args;
-  bool encrypt = false;
-  std::optional<std::string> keyFile;
-  while (!rest.empty() && rest.front().starts_with("--")) {
-    if (rest.front() == "--encrypt") {
-      encrypt = true;
-      rest.erase(rest.begin());
-    } else if (rest.front() == "--sign" && rest.size() >= 2) {
-      keyFile = rest[1];
-      rest.erase(rest.begin(), rest.begin() + 2);
-    } else {
-      return Misuse(kBundleUsage);
-    }
-  }
-  if (rest.size() < 2) return Misuse(kBundleUsage);
+// `keyFile`: the signing key, or empty for none.
+int WriteBundle(const std::string& output, const std::vector<std::string>& files, bool encrypt,
+                const std::string& keyFile) {
   std::optional<Ed25519PrivateKey> signer;
-  if (keyFile && !(signer = ReadSigningKey(*keyFile))) return Fail("no bundle written to '" + rest[0] + "'");
+  if (!keyFile.empty() && !(signer = ReadSigningKey(keyFile))) return Fail("no bundle written to '" + output + "'");
   AssetBundleWriter writer;
   int recorded = 0;
-  for (std::size_t i = 1; i < rest.size(); ++i)
-    if (!AddFile(writer, rest[i], recorded, signer ? &*signer : nullptr))
-      return Fail("no bundle written to '" + rest[0] + "'");
+  for (const auto& file : files)
+    if (!AddFile(writer, file, recorded, signer ? &*signer : nullptr))
+      return Fail("no bundle written to '" + output + "'");
   Bytes bytes = writer.Finish();
   if (encrypt) {
     auto cipher = AES::AESEncrypt(bytes, CryptoSettings::BundlePassPhrase());
-    if (!cipher) return Fail("cannot encrypt '" + rest[0] + "': " + cipher.Error());
+    if (!cipher) return Fail("cannot encrypt '" + output + "': " + cipher.Error());
     bytes.assign(AES::kTag.begin(), AES::kTag.end());
     bytes.insert(bytes.end(), cipher->begin(), cipher->end());
   }
-  if (auto saved = FileTool::ReplaceFile(rest[0], bytes); !saved)
-    return Fail("cannot write '" + rest[0] + "': " + saved.Error());
+  if (auto saved = FileTool::ReplaceFile(output, bytes); !saved)
+    return Fail("cannot write '" + output + "': " + saved.Error());
   std::string notes = recorded > 0 ? ", " + std::to_string(recorded) + " templates recorded" : "";
   if (signer) notes += ", signed";
   if (encrypt) notes += ", encrypted";
-  std::printf("%s: %zu assets%s\n", rest[0].c_str(), writer.Count(), notes.c_str());
+  std::printf("%s: %zu assets%s\n", output.c_str(), writer.Count(), notes.c_str());
   return 0;
 }
 
-// The bundle bytes in `file`, decrypted first when it is a container.
-Result<Bytes> ReadPlain(const std::string& file) {
-  auto content = FileTool::ReadFile(file);
-  if (!content) return Result<Bytes>::Failure(content.Error());
-  Bytes plain = std::move(content.Value());
+// The plain bytes of `bytes`: decrypted when they are a container.
+Result<Bytes> Plain(Bytes bytes) {
+  Bytes plain = std::move(bytes);
   if (AES::IsContainer(plain)) {
     auto decrypted = AES::AESDecrypt(std::span(plain).subspan(AES::kTag.size()), CryptoSettings::BundlePassPhrase());
     if (!decrypted) return Result<Bytes>::Failure("cannot decrypt: " + decrypted.Error());
@@ -190,42 +170,104 @@ void PrintConfig(const TextAsset& text) {
   }
 }
 
-int Inspect(const std::vector<std::string>& args) {
-  if (args.empty()) return Misuse("inspect-bundle <bundle>...");
+// {"File", "Assets": [{"Name", "Type", "Bytes", "Recording"}...], "Configuration"}; the
+// recording only for a recorded template, the configuration only when the bundle carries one,
+// with {"Error"} in its place when it does not read.
+OutJson BundleJson(const std::string& file, AssetBundle& bundle, std::span<const std::uint8_t> plain) {
+  OutJson assets = OutJson::array();
+  for (const auto& e : bundle.Entries()) {
+    OutJson asset{{"Name", e.name}, {"Type", AssetBundleFormat::TypeName(e.type)}, {"Bytes", e.length}};
+    if (std::string note = RecordingNote(e, plain); !note.empty()) asset["Recording"] = note.substr(1);
+    assets.push_back(std::move(asset));
+  }
+  OutJson out{{"File", file}, {"Assets", std::move(assets)}};
+  if (auto text = bundle.LoadAsset<TextAsset>(kConfigName)) {
+    auto config = ReadAssetBundleConfig(text->GetBytes());
+    out["Configuration"] = config ? ConfigJson(config.Value()) : OutJson{{"Error", config.Error()}};
+  }
+  return out;
+}
+
+}  // namespace
+
+int ListBundles(const std::vector<std::string>& files, bool json, std::optional<Bytes> first) {
   int rc = 0;
-  for (const auto& file : args) {
-    auto plain = ReadPlain(file);
+  OutJson listings = OutJson::array();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& file = files[i];
+    auto content = i == 0 && first ? Result<Bytes>(std::move(*first)) : ReadInput(file);
+    auto plain = content ? Plain(std::move(content).Value()) : Result<Bytes>::Failure(content.Error());
     auto bundle = plain ? AssetBundle::TryLoadFromMemory(plain.Value(), fs::path(file).filename().string())
                         : Result<std::shared_ptr<AssetBundle>>::Failure(plain.Error());
     if (!bundle) {
       rc = Fail("cannot read bundle '" + file + "': " + bundle.Error());
       continue;
     }
-    std::printf("%s: %zu assets\n", file.c_str(), bundle.Value()->Entries().size());
-    for (const auto& e : bundle.Value()->Entries())
-      std::printf("  %s\t%s\t%u bytes%s\n", e.name.c_str(), std::string(AssetBundleFormat::TypeName(e.type)).c_str(),
-                  e.length, RecordingNote(e, plain.Value()).c_str());
-    if (auto text = bundle.Value()->LoadAsset<TextAsset>(kConfigName)) PrintConfig(*text);
+    if (json) {
+      listings.push_back(BundleJson(file, *bundle.Value(), plain.Value()));
+    } else {
+      std::printf("%s: %zu assets\n", file.c_str(), bundle.Value()->Entries().size());
+      for (const auto& e : bundle.Value()->Entries())
+        std::printf("  %s\t%s\t%u bytes%s\n", e.name.c_str(), std::string(AssetBundleFormat::TypeName(e.type)).c_str(),
+                    e.length, RecordingNote(e, plain.Value()).c_str());
+      if (auto text = bundle.Value()->LoadAsset<TextAsset>(kConfigName)) PrintConfig(*text);
+    }
     bundle.Value()->Unload(true);
+  }
+  if (json && !listings.empty()) {
+    const OutJson& out = files.size() == 1 ? listings[0] : listings;
+    std::printf("%s\n", out.dump(2, ' ', false, OutJson::error_handler_t::replace).c_str());
   }
   return rc;
 }
 
-constexpr PackCommand kCommands[] = {
-    {"bundle", "[--encrypt] [--sign <private key file>] <output> <file>...",
-     "write a bundle of the files (.prefab: template JSON, recorded when it carries a recorded-state component, "
-     ".png: sprite, .txt/.bytes/.json/...: text, others: bytes); --encrypt wraps it in the container; --sign "
-     "stores beside each text and bytes asset <name> its signature as the text asset <name>.sig",
-     &WriteBundle},
-    // Also what `inspect` does with a file that is no document or graph of its own kinds.
-    {"inspect-bundle", "<bundle>...",
-     "list a bundle's assets (decrypting a container) with the recorded point count of each recorded template, and "
-     "the configuration it carries",
-     &Inspect},
-};
+Result<Bytes> ConfigGraph(const Bytes& bytes) {
+  auto plain = Plain(bytes);
+  if (!plain) return plain;
+  auto bundle = AssetBundle::TryLoadFromMemory(plain.Value(), std::string(kConfigName));
+  if (!bundle) return plain;  // the graph itself, or what the graph reader refuses
+  auto text = bundle.Value()->LoadAsset<TextAsset>(kConfigName);
+  Result<Bytes> graph = text ? Result<Bytes>(text->GetBytes())
+                             : Result<Bytes>::Failure("a bundle without the text asset '" + std::string(kConfigName) +
+                                                      "', so not a bundle configuration");
+  bundle.Value()->Unload(true);
+  return graph;
+}
 
-}  // namespace
+void AddBundleCommands(Commands& commands) {
+  struct BundleArgs {
+    bool encrypt = false;
+    std::string keyFile;
+    std::string output;
+    std::vector<std::string> files;
+  };
+  auto bundle = std::make_shared<BundleArgs>();
+  auto& write = commands.Add(
+      "bundle",
+      "write a bundle of the files (.prefab: template JSON, recorded when it carries a recorded-state component, "
+      ".png: sprite, .txt/.bytes/.json/...: text, others: bytes)",
+      [bundle] { return WriteBundle(bundle->output, bundle->files, bundle->encrypt, bundle->keyFile); });
+  write.add_flag("--encrypt", bundle->encrypt, "wrap the bundle in the encrypted container");
+  write
+      .add_option("--sign", bundle->keyFile,
+                  "store beside each text and bytes asset <name> its signature as the text asset <name>.sig, made "
+                  "with the private key in this file")
+      ->check([](const std::string& file) { return file.empty() ? std::string("no key file named") : std::string(); });
+  write.add_option("output", bundle->output, "bundle file to write")->required();
+  write.add_option("file", bundle->files, "files to pack")->required();
 
-std::span<const PackCommand> BundleCommands() { return kCommands; }
+  // Also what `inspect` does with a file that is no document or graph of its own kinds.
+  struct ListArgs {
+    bool json = false;
+    std::vector<std::string> files;
+  };
+  auto list = std::make_shared<ListArgs>();
+  auto& inspect = commands.Add("inspect-bundle",
+                               "list a bundle's assets (decrypting a container) with the recorded point count of each "
+                               "recorded template, and the configuration it carries",
+                               [list] { return ListBundles(list->files, list->json); });
+  inspect.add_flag("--json", list->json, "print the listing as JSON");
+  inspect.add_option("bundle", list->files, "bundle files; - for standard input")->required();
+}
 
 }  // namespace hotstart::pack

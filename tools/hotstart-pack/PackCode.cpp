@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
@@ -16,11 +17,6 @@
 
 namespace hotstart::pack {
 namespace {
-
-int Misuse(const char* usage) {
-  std::fprintf(stderr, "usage: hotstart-pack %s\n", usage);
-  return 2;
-}
 
 // Writes a new file readable by its owner only; never replaces one.
 Result<void> WriteSecretFile(const std::string& path, const std::string& text) {
@@ -42,7 +38,6 @@ Result<void> WriteSecretFile(const std::string& path, const std::string& text) {
 
 // A new Ed25519 key pair: the private key in <file> (owner only), the public key in <file>.pub.
 int KeyGen(const std::vector<std::string>& args) {
-  if (args.size() != 1) return Misuse("keygen <private key file>");
   const std::string privatePath = args[0];
   const std::string publicPath = privatePath + ".pub";
   std::error_code ec;
@@ -67,8 +62,6 @@ int KeyGen(const std::vector<std::string>& args) {
 
 // A metadata image named <name> whose payload is the file's content (empty without one).
 int MetaImage(const std::vector<std::string>& args) {
-  constexpr const char* kUsage = "metaimage <output> <image name> [<payload file>]";
-  if (args.size() != 2 && args.size() != 3) return Misuse(kUsage);
   MetadataImage image{args[1], {}};
   if (!MetadataImage::ValidName(image.name))
     return Fail("'" + image.name + "' cannot name an image (1 to 255 bytes, no control characters)");
@@ -85,17 +78,31 @@ int MetaImage(const std::vector<std::string>& args) {
   return 0;
 }
 
-constexpr PackCommand kCommands[] = {
-    {"keygen", "<private key file>",
-     "make an Ed25519 key pair for signing code: the private key in the file (owner only), the public key in "
-     "<file>.pub",
-     &KeyGen},
-    {"metaimage", "<output> <image name> [<payload file>]",
-     "write a supplementary metadata image of the name, carrying the file's bytes", &MetaImage},
-};
-
 }  // namespace
 
-std::span<const PackCommand> CodeCommands() { return kCommands; }
+void AddCodeCommands(Commands& commands) {
+  auto key = std::make_shared<std::string>();
+  commands
+      .Add("keygen",
+           "make an Ed25519 key pair for signing code: the private key in the file (owner only), the public key in "
+           "<file>.pub",
+           [key] { return KeyGen({*key}); })
+      .add_option("key", *key, "private key file to make")
+      ->required();
+
+  struct ImageArgs {
+    std::string output, name, payload;
+  };
+  auto image = std::make_shared<ImageArgs>();
+  auto& meta =
+      commands.Add("metaimage", "write a supplementary metadata image of the name, carrying the file's bytes", [image] {
+        std::vector<std::string> args{image->output, image->name};
+        if (!image->payload.empty()) args.push_back(image->payload);
+        return MetaImage(args);
+      });
+  meta.add_option("output", image->output, "image file to write")->required();
+  meta.add_option("name", image->name, "image name")->required();
+  meta.add_option("payload", image->payload, "file whose bytes the image carries (none: an empty payload)");
+}
 
 }  // namespace hotstart::pack

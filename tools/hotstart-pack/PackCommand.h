@@ -1,29 +1,81 @@
 #pragma once
-// One command of hotstart-pack. Each command group lives in its own file and exposes its
-// table; main.cpp lists the groups. A command gets its arguments after the command name
-// (global options already removed) and returns the exit code: 0 done, 1 failed, 2 misuse.
+// The commands of hotstart-pack. Each command group lives in its own file and adds its
+// commands, with their arguments, to the program's parser; main.cpp lists the groups and
+// runs the one command that the command line names once it has parsed.
+//
+// Exit status: 0 done, 1 failed, EX_USAGE (64) for a bad command line. The parser refuses
+// unknown options, missing and surplus arguments before a command runs.
 
-#include <span>
+#include <sysexits.h>
+
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <hotstart/platform/Bytes.h>
+#include <hotstart/platform/Result.h>
+
+namespace hotstart {
+struct AssetBundleConfig;
+}
+
 namespace hotstart::pack {
 
-struct PackCommand {
-  const char* name;
-  const char* usage;  // arguments, e.g. "<file>..."
-  const char* summary;
-  int (*run)(const std::vector<std::string>& args);
+constexpr int kFailed = 1;
+constexpr int kMisuse = EX_USAGE;
+
+// The commands of the program, each with what it runs after a successful parse.
+class Commands {
+ public:
+  explicit Commands(CLI::App& app) : m_App(app) {}
+
+  // Adds the command `name`; `run` returns its exit status. The caller declares the
+  // command's arguments on the returned parser, bound to storage that `run` reads.
+  CLI::App& Add(const std::string& name, const std::string& summary, std::function<int()> run);
+
+  // The exit status of the command that the parsed command line chose.
+  [[nodiscard]] int Run() const;
+
+ private:
+  CLI::App& m_App;
+  std::map<const CLI::App*, std::function<int()>> m_Run;
 };
 
 // Command groups.
-std::span<const PackCommand> FormatCommands();    // keys, digests, containers, MD5 list, server document
-std::span<const PackCommand> HotPatchCommands();  // version text, CDN list
-std::span<const PackCommand> BundleCommands();    // asset bundles and the bundle configuration they carry
-std::span<const PackCommand> SampleCommands();    // server document of a folder of patch files
-std::span<const PackCommand> CodeCommands();      // signing keys and metadata images
+void AddFormatCommands(Commands& commands);    // keys, digests, containers, MD5 list, server document
+void AddHotPatchCommands(Commands& commands);  // version text, CDN list
+void AddBundleCommands(Commands& commands);    // asset bundles and the bundle configuration they carry
+void AddSampleCommands(Commands& commands);    // server document of a folder of patch files
+void AddCodeCommands(Commands& commands);      // signing keys and metadata images
 
-// Prints "hotstart-pack: <text>" to standard error; returns 1 for use as an exit code.
+// Print "hotstart-pack: <text>" to standard error; return kFailed or kMisuse for use as an
+// exit code.
 int Fail(const std::string& text);
+int UsageError(const std::string& text);
+
+// The whole content of `file`, or of standard input for "-".
+[[nodiscard]] Result<Bytes> ReadInput(const std::string& file);
+
+// A bundle listing, decrypting a container; `json` prints it as one JSON document (an
+// object for one file, a list of them for several). Exit status as the commands'.
+// `first`, when given, is the content of files[0], already read (standard input reads once).
+int ListBundles(const std::vector<std::string>& files, bool json, std::optional<Bytes> first = std::nullopt);
+
+// Output documents: members in the order written, sizes as the single-precision numbers
+// they are (shortest text that reads back).
+using OutJson =
+    nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+
+// The entries of a bundle configuration; null for an absent list.
+[[nodiscard]] OutJson ConfigJson(const AssetBundleConfig& config);
+
+// The bundle configuration that `bytes` hold: the configuration graph itself, or the
+// configuration bundle (plain or a container) that carries it.
+[[nodiscard]] Result<Bytes> ConfigGraph(const Bytes& bytes);
 
 }  // namespace hotstart::pack

@@ -1,9 +1,11 @@
 // Commands on the foundation formats: asset keys, MD5 texts, the encrypted container, the
 // packed MD5 list, the bundle configuration and the server information document.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <nlohmann/json.hpp>
 
@@ -18,6 +20,7 @@
 #include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/hotpatch/ServerInfo.h>
+#include <hotstart/platform/Md5.h>
 #include <hotstart/platform/Text.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include "PackCommand.h"
@@ -27,27 +30,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Output documents: members in the order written, sizes as the single-precision numbers
-// they are (shortest text that reads back).
-using OutJson =
-    nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
-
-int Misuse(const char* usage) {
-  std::fprintf(stderr, "usage: hotstart-pack %s\n", usage);
-  return 2;
-}
-
 int Crc(const std::vector<std::string>& args) {
-  if (args.empty()) return Misuse("crc <text>...");
   for (const auto& text : args) std::printf("%u\t%s\n", Crc32::GetCrc32(text), text.c_str());
   return 0;
 }
 
+// The MD5 text of standard input, read as a stream.
+std::optional<std::string> StandardInputMd5() {
+  Md5 md5;
+  std::array<char, 1 << 16> block;
+  std::size_t got = 0;
+  while ((got = std::fread(block.data(), 1, block.size(), stdin)) > 0) md5.Update(block.data(), got);
+  std::string text = md5.FinishText();
+  if (std::ferror(stdin) || text.empty()) {
+    Fail("cannot read standard input");
+    return std::nullopt;
+  }
+  return text;
+}
+
 int Md5(const std::vector<std::string>& args) {
-  if (args.empty()) return Misuse("md5 <file>...");
   int rc = 0;
   for (const auto& file : args) {
-    auto md5 = MD5Manager::Instance().BuildFileMd5(file);
+    auto md5 = file == "-" ? StandardInputMd5() : MD5Manager::Instance().BuildFileMd5(file);
     if (!md5) {
       rc = 1;  // the library has said why on standard error
       continue;
@@ -58,7 +63,6 @@ int Md5(const std::vector<std::string>& args) {
 }
 
 int Crypt(const std::vector<std::string>& args, bool encrypt) {
-  if (args.empty()) return Misuse(encrypt ? "encrypt <file>..." : "decrypt <file>...");
   const Secret phrase = CryptoSettings::BundlePassPhrase();
   int rc = 0;
   for (const auto& file : args) {
@@ -103,7 +107,6 @@ std::string BundleNameFault(const std::string& name, bool inScenes) {
 
 // Every file of the bundle folder and of its scene sub-folder, by file name.
 int Md5List(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Misuse("md5list <bundle folder> <output file>");
   const fs::path folder = args[0];
   if (!fs::is_directory(folder)) return Fail("no folder '" + folder.string() + "'");
   std::vector<fs::path> files;
@@ -166,7 +169,6 @@ Result<ABBase> ConfigEntry(const nlohmann::ordered_json& e) {
 }
 
 int Config(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Misuse("config <description.json> <output file>");
   auto text = FileTool::ReadFile(args[0]);
   if (!text) return Fail(text.Error());
   auto doc = nlohmann::ordered_json::parse(text->begin(), text->end(), nullptr, false);
@@ -194,18 +196,6 @@ OutJson Md5ListJson(const ABMD5& list) {
   if (list.ABMD5List.IsNull()) return nullptr;
   OutJson out = OutJson::array();
   for (const auto& r : list.ABMD5List) out.push_back({{"Name", r.Name}, {"MD5", r.MD5}, {"Size", r.Size}});
-  return out;
-}
-
-OutJson ConfigJson(const AssetBundleConfig& config) {
-  if (config.ABList.IsNull()) return nullptr;
-  OutJson out = OutJson::array();
-  for (const auto& e : config.ABList) {
-    OutJson deps =
-        e.ABDependce.IsNull() ? OutJson() : OutJson(std::vector<std::string>(e.ABDependce.begin(), e.ABDependce.end()));
-    out.push_back(
-        {{"Path", e.Path}, {"Crc", e.Crc}, {"ABName", e.ABName}, {"AssetName", e.AssetName}, {"ABDependce", deps}});
-  }
   return out;
 }
 
@@ -243,34 +233,17 @@ std::string DetectKind(const Bytes& bytes, std::string& why) {
   return {};
 }
 
-int InspectBundles(const std::vector<std::string>& files) {
-  for (const auto& command : BundleCommands())
-    if (std::string_view(command.name) == "inspect-bundle") return command.run(files);
-  return Fail("no bundle listing in this build");
-}
-
-int Inspect(const std::vector<std::string>& args) {
-  constexpr const char* kUsage = "inspect [--as md5list|config|serverinfo] <file>";
-  std::string kind;
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--as") {
-      if (i + 1 == args.size()) return Misuse(kUsage);
-      kind = args[++i];
-      if (kind != "md5list" && kind != "config" && kind != "serverinfo") return Misuse(kUsage);
-    } else {
-      files.push_back(args[i]);
-    }
-  }
-  if (files.empty() || (!kind.empty() && files.size() > 1)) return Misuse(kUsage);
-  if (files.size() > 1) return InspectBundles(files);
+int Inspect(const std::string& as, bool json, const std::vector<std::string>& files) {
+  if (!as.empty() && files.size() > 1) return UsageError("inspect: --as reads one file");
+  if (files.size() > 1) return ListBundles(files, json);
   const std::string& file = files[0];
-  auto bytes = FileTool::ReadFile(file);
+  auto bytes = ReadInput(file);
   if (!bytes) return Fail(bytes.Error());
+  std::string kind = as;
   if (kind.empty()) {
     std::string why;
     kind = DetectKind(bytes.Value(), why);
-    if (kind == "bundle") return InspectBundles(files);
+    if (kind == "bundle") return ListBundles(files, json, std::move(bytes).Value());
     if (kind.empty()) return Fail("cannot inspect '" + file + "': " + why);
   }
   OutJson out;
@@ -279,7 +252,9 @@ int Inspect(const std::vector<std::string>& args) {
     if (!list) return Fail("cannot read '" + file + "': " + list.Error());
     out = Md5ListJson(list.Value());
   } else if (kind == "config") {
-    auto config = ReadAssetBundleConfig(bytes.Value());
+    auto graph = ConfigGraph(bytes.Value());
+    if (!graph) return Fail("cannot read '" + file + "': " + graph.Error());
+    auto config = ReadAssetBundleConfig(graph.Value());
     if (!config) return Fail("cannot read '" + file + "': " + config.Error());
     out = ConfigJson(config.Value());
   } else {
@@ -296,7 +271,6 @@ int Inspect(const std::vector<std::string>& args) {
 // names per patch set, the last Url segment (percent-decoded) equal to Name, MD5 texts in
 // lower-case hexadecimal.
 int ServerInfoCheck(const std::vector<std::string>& args) {
-  if (args.size() != 1) return Misuse("serverinfo-check <ServerInfo.xml>");
   auto bytes = FileTool::ReadFile(args[0]);
   if (!bytes) return Fail(bytes.Error());
   auto info = BinarySerializeOpt::XmlFromText<ServerInfo>(ToText(bytes.Value()));
@@ -331,23 +305,69 @@ int ServerInfoCheck(const std::vector<std::string>& args) {
   return problems == 0 ? 0 : 1;
 }
 
-constexpr PackCommand kCommands[] = {
-    {"crc", "<text>...", "print the asset key of each text", &Crc},
-    {"md5", "<file>...", "print the MD5 text of each file, as md5sum does", &Md5},
-    {"encrypt", "<file>...", "turn each file into an encrypted container in place", &Encrypt},
-    {"decrypt", "<file>...", "turn each container back into its plain file in place", &Decrypt},
-    {"inspect", "[--as md5list|config|serverinfo] <file>",
-     "print a packed MD5 list, bundle configuration or server document as JSON; any other file is listed as a bundle",
-     &Inspect},
-    {"md5list", "<bundle folder> <output file>", "write the packed MD5 list of the folder and its AbScene/", &Md5List},
-    {"abmd5", "<bundle folder> <output file>", "the same as md5list", &Md5List},
-    {"config", "<description.json> <output file>", "write the bundle configuration of a JSON list of entries", &Config},
-    {"serverinfo-check", "<ServerInfo.xml>", "read a server information document and check its files",
-     &ServerInfoCheck},
-};
-
 }  // namespace
 
-std::span<const PackCommand> FormatCommands() { return kCommands; }
+OutJson ConfigJson(const AssetBundleConfig& config) {
+  if (config.ABList.IsNull()) return nullptr;
+  OutJson out = OutJson::array();
+  for (const auto& e : config.ABList) {
+    OutJson deps =
+        e.ABDependce.IsNull() ? OutJson() : OutJson(std::vector<std::string>(e.ABDependce.begin(), e.ABDependce.end()));
+    out.push_back(
+        {{"Path", e.Path}, {"Crc", e.Crc}, {"ABName", e.ABName}, {"AssetName", e.AssetName}, {"ABDependce", deps}});
+  }
+  return out;
+}
+
+void AddFormatCommands(Commands& commands) {
+  // Commands that take a list of names or one fixed set of them, handed on in order.
+  auto list = [&](const char* name, const char* summary, const char* what, const char* help,
+                  int (*run)(const std::vector<std::string>&)) {
+    auto args = std::make_shared<std::vector<std::string>>();
+    commands.Add(name, summary, [args, run] { return run(*args); }).add_option(what, *args, help)->required();
+  };
+  auto pair = [&](const char* name, const char* summary, std::pair<const char*, const char*> first,
+                  std::pair<const char*, const char*> second, int (*run)(const std::vector<std::string>&)) {
+    auto args = std::make_shared<std::array<std::string, 2>>();
+    auto& command = commands.Add(name, summary, [args, run] { return run({(*args)[0], (*args)[1]}); });
+    command.add_option(first.first, (*args)[0], first.second)->required();
+    command.add_option(second.first, (*args)[1], second.second)->required();
+  };
+  list("crc", "print the asset key of each text", "text", "texts to key", &Crc);
+  list("md5", "print the MD5 text of each file, as md5sum does", "file", "files; - for standard input", &Md5);
+  list("encrypt", "turn each file into an encrypted container in place", "file", "files", &Encrypt);
+  list("decrypt", "turn each container back into its plain file in place", "file", "files", &Decrypt);
+
+  struct InspectArgs {
+    std::string as;
+    bool json = false;
+    std::vector<std::string> files;
+  };
+  auto inspect = std::make_shared<InspectArgs>();
+  auto& command = commands.Add(
+      "inspect",
+      "print a packed MD5 list, bundle configuration or server document as JSON; any other file, and several "
+      "files, are listed as bundles",
+      [inspect] { return Inspect(inspect->as, inspect->json, inspect->files); });
+  command
+      .add_option("--as", inspect->as,
+                  "read the file as this kind instead of guessing it (config also takes "
+                  "the configuration bundle)")
+      ->check(CLI::IsMember({"md5list", "config", "serverinfo"}));
+  command.add_flag("--json", inspect->json, "list bundles as JSON too");
+  command.add_option("file", inspect->files, "files; - for standard input")->required();
+
+  pair("md5list", "write the packed MD5 list of the folder and its AbScene/", {"folder", "bundle folder"},
+       {"output", "output file"}, &Md5List);
+  pair("abmd5", "the same as md5list", {"folder", "bundle folder"}, {"output", "output file"}, &Md5List);
+  pair("config", "write the bundle configuration of a JSON list of entries", {"description", "description.json"},
+       {"output", "output file"}, &Config);
+  auto check = std::make_shared<std::string>();
+  commands
+      .Add("serverinfo-check", "read a server information document and check its files",
+           [check] { return ServerInfoCheck({*check}); })
+      .add_option("document", *check, "ServerInfo.xml")
+      ->required();
+}
 
 }  // namespace hotstart::pack

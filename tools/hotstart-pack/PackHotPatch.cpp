@@ -1,5 +1,7 @@
 // Commands for the hot-update inputs: the version text and the CDN list.
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <span>
 
 #include <nlohmann/json.hpp>
@@ -11,11 +13,6 @@
 namespace hotstart::pack {
 namespace {
 
-int Misuse(const char* usage) {
-  std::fprintf(stderr, "usage: hotstart-pack %s\n", usage);
-  return 2;
-}
-
 int Write(const std::string& path, const std::string& text) {
   const auto saved =
       FileTool::ReplaceFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -24,8 +21,6 @@ int Write(const std::string& path, const std::string& text) {
 
 // The first line "Version|<game version>;PackageName|<package name>".
 int Version(const std::vector<std::string>& args) {
-  constexpr const char* kUsage = "version <output file> <game version> <package name>";
-  if (args.size() != 3) return Misuse(kUsage);
   for (std::size_t i = 1; i < 3; ++i)
     if (args[i].find_first_of(";|\r\n") != std::string::npos)
       return Fail("'" + args[i] + "' may not contain ';', '|' or a line break");
@@ -34,7 +29,6 @@ int Version(const std::vector<std::string>& args) {
 
 // {"web": [hosts...]}, each host as the game accepts it.
 int Cdn(const std::vector<std::string>& args) {
-  if (args.size() < 2) return Misuse("cdn <output file> <host[:port][/path]>...");
   nlohmann::json web = nlohmann::json::array();
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (!HotAddress::IsCdnHostEntry(args[i])) {
@@ -46,14 +40,25 @@ int Cdn(const std::vector<std::string>& args) {
   return Write(args[0], nlohmann::json{{"web", web}}.dump() + "\n");
 }
 
-constexpr PackCommand kCommands[] = {
-    {"version", "<output file> <game version> <package name>", "write the version text (the resource \"Version\")",
-     &Version},
-    {"cdn", "<output file> <host[:port][/path]>...", "write a CDN list (cdn.json) of the given hosts", &Cdn},
-};
-
 }  // namespace
 
-std::span<const PackCommand> HotPatchCommands() { return kCommands; }
+void AddHotPatchCommands(Commands& commands) {
+  auto version = std::make_shared<std::array<std::string, 3>>();
+  auto& v = commands.Add("version", "write the version text (the resource \"Version\")", [version] {
+    return Version({(*version)[0], (*version)[1], (*version)[2]});
+  });
+  v.add_option("output", (*version)[0], "output file")->required();
+  v.add_option("game-version", (*version)[1], "game version")->required();
+  v.add_option("package", (*version)[2], "package name")->required();
+
+  auto cdn = std::make_shared<std::pair<std::string, std::vector<std::string>>>();
+  auto& c = commands.Add("cdn", "write a CDN list (cdn.json) of the given hosts", [cdn] {
+    std::vector<std::string> args{cdn->first};
+    args.insert(args.end(), cdn->second.begin(), cdn->second.end());
+    return Cdn(args);
+  });
+  c.add_option("output", cdn->first, "output file")->required();
+  c.add_option("host", cdn->second, "hosts, each host[:port][/path]")->required();
+}
 
 }  // namespace hotstart::pack

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include <hotstart/foundation/BinarySerializeOpt.h>
 #include <hotstart/foundation/FileTool.h>
@@ -19,30 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kServerInfoUsage =
-    "serverinfo --folder <patch folder> --game-version <version> --patch <number> --platform <tags>"
-    " [--url-prefix <prefix>] [--des <text>] --out <ServerInfo.xml>";
-
-int Misuse(const char* usage, const std::string& why) {
-  std::fprintf(stderr, "hotstart-pack: %s\nusage: hotstart-pack %s\n", why.c_str(), usage);
-  return 2;
-}
-
-// "--name value" pairs; the rest in `positional`. Empty error on success.
-std::string ReadFlags(const std::vector<std::string>& args, std::map<std::string, std::string>& flags,
-                      std::vector<std::string>* positional) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i].rfind("--", 0) != 0) {
-      if (!positional) return "unexpected argument '" + args[i] + "'";
-      positional->push_back(args[i]);
-      continue;
-    }
-    if (i + 1 >= args.size()) return args[i] + " needs a value";
-    flags[args[i]] = args[i + 1];
-    ++i;
-  }
-  return {};
-}
+int Misuse(const std::string& why) { return UsageError("serverinfo: " + why); }
 
 std::string Missing(const std::map<std::string, std::string>& flags, std::initializer_list<const char*> required) {
   for (const char* name : required)
@@ -70,11 +48,10 @@ std::string EncodedPath(std::string_view path) {
   }
 }
 
-int ServerInfoCommand(const std::vector<std::string>& args) {
-  std::map<std::string, std::string> flags;
-  if (auto e = ReadFlags(args, flags, nullptr); !e.empty()) return Misuse(kServerInfoUsage, e);
+// `flags`: the value of each option by its name, "--folder" and so on.
+int ServerInfoCommand(std::map<std::string, std::string> flags) {
   if (auto e = Missing(flags, {"--folder", "--game-version", "--patch", "--platform", "--out"}); !e.empty())
-    return Misuse(kServerInfoUsage, e);
+    return Misuse(e);
   const std::string folder = flags["--folder"];
   const std::string prefix = flags["--url-prefix"];
   Patches patches;
@@ -83,7 +60,7 @@ int ServerInfoCommand(const std::vector<std::string>& args) {
     patches.Version = std::stoi(flags["--patch"], &used);
     if (used != flags["--patch"].size()) throw std::invalid_argument("trailing text");
   } catch (const std::exception&) {
-    return Misuse(kServerInfoUsage, "--patch '" + flags["--patch"] + "' is not a whole number");
+    return Misuse("--patch '" + flags["--patch"] + "' is not a whole number");
   }
   patches.Des = flags["--des"];
   std::error_code ec;
@@ -119,15 +96,26 @@ int ServerInfoCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
-constexpr PackCommand kCommands[] = {
-    {"serverinfo",
-     "--folder <patch folder> --game-version <v> --patch <n> --platform <tags> [--url-prefix <p>] [--des <text>] --out "
-     "<file>",
-     "write a server information document listing every file of the folder", &ServerInfoCommand},
-};
-
 }  // namespace
 
-std::span<const PackCommand> SampleCommands() { return kCommands; }
+void AddSampleCommands(Commands& commands) {
+  auto flags = std::make_shared<std::map<std::string, std::string>>();
+  auto& command = commands.Add("serverinfo", "write a server information document listing every file of the folder",
+                               [flags] { return ServerInfoCommand(*flags); });
+  const struct {
+    const char* name;
+    const char* help;
+    bool required;
+  } options[] = {
+      {"--folder", "folder of the patch files", true},
+      {"--game-version", "game version the patch set belongs to", true},
+      {"--patch", "number of the patch set", true},
+      {"--platform", "platform tags of every file, e.g. \"StandaloneWindows64;Android;IOS\"", true},
+      {"--url-prefix", "put before each file name to make its Url", false},
+      {"--des", "description of the patch set", false},
+      {"--out", "ServerInfo.xml to write", true},
+  };
+  for (const auto& o : options) command.add_option(o.name, (*flags)[o.name], o.help)->required(o.required);
+}
 
 }  // namespace hotstart::pack

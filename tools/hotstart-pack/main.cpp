@@ -1,70 +1,138 @@
 // hotstart-pack: the build-side tool that writes and checks the files the game reads.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include <openssl/crypto.h>
 #include <hotstart/foundation/CryptoSettings.h>
+#include <hotstart/foundation/FileTool.h>
 #include "PackCommand.h"
 
 namespace hotstart::pack {
 namespace {
 
-using Group = std::span<const PackCommand> (*)();
-constexpr Group kGroups[] = {&FormatCommands, &HotPatchCommands, &BundleCommands, &SampleCommands, &CodeCommands};
+// Every command's help ends with this; the program's help says where the pass phrase comes from first.
+constexpr const char* kStatus =
+    "Give a name that begins with '-' after '--'.\n"
+    "exit status: 0 done, 1 failed, 64 bad command line";
+constexpr const char* kPassPhrase =
+    "The bundle pass phrase (encrypt, decrypt, bundle --encrypt, inspect of containers) comes from\n"
+    "--key-file, --key or the environment variable HOTSTART_KEY, in that order; the built-in one\n"
+    "otherwise. --key shows the phrase to everyone who can list processes.\n";
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: hotstart-pack <command> [arguments] [--key <phrase>]\n"
-               "  --key <phrase>  bundle pass phrase for encrypt/decrypt (default: the built-in one)\n"
-               "commands:\n");
-  for (auto group : kGroups)
-    for (const auto& c : group()) std::fprintf(stderr, "  %s %s\n      %s\n", c.name, c.usage, c.summary);
+// The pass phrase in a key file: its first line, without the line break.
+Result<std::string> ReadKeyFile(const std::string& path) {
+  auto bytes = FileTool::ReadFile(path);
+  if (!bytes) return Result<std::string>::Failure(bytes.Error());
+  std::string phrase(bytes->begin(), bytes->end());
+  OPENSSL_cleanse(bytes->data(), bytes->size());
+  if (auto end = phrase.find_first_of("\r\n"); end != std::string::npos) {
+    OPENSSL_cleanse(phrase.data() + end, phrase.size() - end);
+    phrase.resize(end);
+  }
+  if (phrase.empty()) return Result<std::string>::Failure("the key file '" + path + "' holds no pass phrase");
+  return phrase;
 }
 
-const PackCommand* Find(const std::string& name) {
-  for (auto group : kGroups)
-    for (const auto& c : group())
-      if (name == c.name) return &c;
-  return nullptr;
+int Misuse(const CLI::App& app, const std::string& text) {
+  std::string where = app.get_name();
+  for (const CLI::App* command = &app; !command->get_subcommands().empty();) {
+    command = command->get_subcommands().front();
+    where += " " + command->get_name();
+  }
+  std::fprintf(stderr, "hotstart-pack: %s\nRun '%s --help' for more information.\n", text.c_str(), where.c_str());
+  return kMisuse;
 }
 
 }  // namespace
 
+CLI::App& Commands::Add(const std::string& name, const std::string& summary, std::function<int()> run) {
+  CLI::App* command = m_App.add_subcommand(name, summary);
+  m_Run.emplace(command, std::move(run));
+  return *command;
+}
+
+int Commands::Run() const {
+  for (const CLI::App* command : m_App.get_subcommands())
+    if (auto it = m_Run.find(command); it != m_Run.end()) return it->second();
+  return kMisuse;  // the parser requires a command
+}
+
 int Fail(const std::string& text) {
   std::fprintf(stderr, "hotstart-pack: %s\n", text.c_str());
-  return 1;
+  return kFailed;
+}
+
+int UsageError(const std::string& text) {
+  std::fprintf(stderr, "hotstart-pack: %s\n", text.c_str());
+  return kMisuse;
+}
+
+Result<Bytes> ReadInput(const std::string& file) {
+  if (file != "-") return FileTool::ReadFile(file);
+  std::cin.exceptions(std::ios::goodbit);
+  Bytes bytes(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>{});
+  if (std::cin.bad()) return Result<Bytes>::Failure("cannot read standard input");
+  return bytes;
 }
 
 }  // namespace hotstart::pack
 
 int main(int argc, char** argv) {
   using namespace hotstart;
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--key") == 0) {
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-        pack::Usage();
-        return 2;
-      }
-      CryptoSettings::SetBundlePassPhrase(argv[++i]);
-      OPENSSL_cleanse(argv[i], std::strlen(argv[i]));  // keep the phrase out of the process listing
-      continue;
+  CLI::App app("The build-side tool of hotstart: writes and checks the files the game reads.", "hotstart-pack");
+  app.set_version_flag("--version", "hotstart-pack " HOTSTART_VERSION);
+  app.require_subcommand(1);
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // the last one given counts
+  app.fallthrough();          // the pass phrase options also after the command
+  app.footer(pack::kStatus);  // inherited by each command
+  std::string phrase, keyFile;
+  auto* key = app.add_option("--key", phrase, "bundle pass phrase");
+  auto* keyFileOption =
+      app.add_option("--key-file", keyFile, "file whose first line is the bundle pass phrase")->excludes(key);
+
+  pack::Commands commands(app);
+  pack::AddFormatCommands(commands);
+  pack::AddHotPatchCommands(commands);
+  pack::AddBundleCommands(commands);
+  pack::AddSampleCommands(commands);
+  pack::AddCodeCommands(commands);
+  app.footer(std::string(pack::kPassPhrase) + pack::kStatus);
+
+  // Keep the phrase out of the process listing once it is read.
+  auto wipeArguments = [&] {
+    for (int i = 1; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--key") == 0 && i + 1 < argc)
+        OPENSSL_cleanse(argv[i + 1], std::strlen(argv[i + 1]));
+      else if (std::strncmp(argv[i], "--key=", 6) == 0)
+        OPENSSL_cleanse(argv[i] + 6, std::strlen(argv[i] + 6));
     }
-    args.emplace_back(argv[i]);
+  };
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    wipeArguments();
+    return app.exit(e);  // --help, --version: standard output
+  } catch (const CLI::ParseError& e) {
+    wipeArguments();
+    SecureClear(phrase);
+    return pack::Misuse(app, e.what());
   }
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    pack::Usage();
-    return args.empty() ? 2 : 0;
+  wipeArguments();
+  if (*keyFileOption) {
+    auto read = pack::ReadKeyFile(keyFile);
+    if (!read) return pack::Fail(read.Error());
+    phrase = std::move(read.Value());
+  } else if (*key) {
+    if (phrase.empty()) return pack::Misuse(app, "--key: the pass phrase is empty");
+  } else if (const char* env = std::getenv("HOTSTART_KEY"); env && *env) {
+    phrase = env;
   }
-  const auto* command = pack::Find(args[0]);
-  if (!command) {
-    std::fprintf(stderr, "hotstart-pack: unknown command '%s'\n", args[0].c_str());
-    pack::Usage();
-    return 2;
-  }
+  if (!phrase.empty()) CryptoSettings::SetBundlePassPhrase(phrase);
+  SecureClear(phrase);
   // Library log lines go to standard error, where the platform writes them.
-  args.erase(args.begin());
-  return command->run(args);
+  return commands.Run();
 }
