@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/platform/Engine.h>
@@ -44,6 +45,8 @@ class UpdateSite {
     test::WriteFile(Server() / "cdn.json", R"({"web":[")" + nginx_->HostPort() + R"("]})");
     test::WriteFile(Server() / "HotFix/ServerInfo.xml", test::ServerInfoXml("1.0.0", 1, files_));
     dir_.Write("app/resources/Version.txt", "Version|1.0.0;PackageName|bench\n");
+    // No packed bundles: an empty packed MD5 list.
+    dir_.Write("app/resources/ABMD5.bytes", ToText(WriteABMD5(ABMD5{}).Value()));
     fs::create_directories(dir_.Path() / "app/packed/AssetBundle");
     fs::create_directories(Peer());
     for (const Patch& file : files_) urls_.push_back(nginx_->Url("/HotFix/" + file.Url));

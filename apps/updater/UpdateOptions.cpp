@@ -41,9 +41,7 @@ void Define(CLI::App& app, Given& given) {
   app.add_option("--persistent", given.persistent, "persistent data folder (made when missing)")
       ->type_name("DIR")
       ->required();
-  app.add_option("--hot-url", given.hotUrl, "hot-resource server ([IPV6]:PORT for an IPv6 address)")
-      ->type_name("HOST[:PORT]")
-      ->required();
+  app.add_option("--hot-url", given.hotUrl, "hot-resource server")->type_name("HOST[:PORT]")->required();
   app.add_option("--platform", given.platform,
                  "Windows, Android, iPhone, WebGL, WindowsEditor or Other (default "
                  "Windows)")
@@ -54,6 +52,7 @@ void Define(CLI::App& app, Given& given) {
   app.add_option("--network-res", given.networkRes, "version check and download after the CDN check (default on)")
       ->type_name("on|off");
   app.footer(
+      "HOST[:PORT] also takes a bracketed IPv6 address: [::1]:8080.\n"
       "exit status: 0 done (up to date, or nothing to check), 2 server document unreadable,\n"
       "             3 files still failing after the last round, 4 network unreachable,\n"
       "             5 packed bundles that could not be copied, 6 built-in resources (Version, ABMD5)\n"

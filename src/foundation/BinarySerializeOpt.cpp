@@ -23,7 +23,7 @@ namespace {
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype;
 
 // What pugixml allocates per node and per attribute on a 64-bit system (its node and attribute
-// records); the tree's pages add little beyond.
+// records), in pages of its own.
 constexpr std::size_t kNodeBytes = 8 * sizeof(void*);
 constexpr std::size_t kAttributeBytes = 5 * sizeof(void*);
 
@@ -56,7 +56,9 @@ void BinarySerializeOpt::EstimateTree(std::string_view text, XmlLoad& load) {
   if (runHasText) ++textRuns;
   load.elements = opens;
   load.attributes = equals;
-  load.treeBytes = (opens + textRuns + 1) * kNodeBytes + equals * kAttributeBytes;
+  const std::size_t records = (opens + textRuns + 1) * kNodeBytes + equals * kAttributeBytes;
+  // The tree's pages, their headers and the document's own parts: a sixteenth more at most.
+  load.treeBytes = records + records / 16 + 8192;
   const bool utf8 = text.size() < 2 || (text[0] != '\0' && text[1] != '\0' && !text.starts_with("\xFE\xFF") &&
                                         !text.starts_with("\xFF\xFE"));
   if (!utf8) load.treeBytes += 2 * text.size();
@@ -81,7 +83,7 @@ bool BinarySerializeOpt::SaveXml(const std::string& path, const std::string& tex
 }
 
 Result<BinarySerializeOpt::XmlLoad> BinarySerializeOpt::LoadXml(const std::string& path, pugi::xml_document& doc,
-                                                                double maxFactor, bool* overBudget) {
+                                                                XmlBudget* budget) {
   using R = Result<XmlLoad>;
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
@@ -107,10 +109,10 @@ Result<BinarySerializeOpt::XmlLoad> BinarySerializeOpt::LoadXml(const std::strin
   }
   const std::string_view text(static_cast<const char*>(buffer), filled);
   EstimateTree(text, load);
-  if (maxFactor > 0) {
-    if (auto fits = CheckBudget(path, load, 0, maxFactor); !fits) {
+  if (budget) {
+    if (auto fits = CheckBudget(path, load, 0, *budget); !fits) {
       pugi::get_memory_deallocation_function()(buffer);
-      if (overBudget) *overBudget = true;
+      budget->overBudget = true;
       return R::Failure(fits.Error());
     }
   }
@@ -123,15 +125,23 @@ Result<BinarySerializeOpt::XmlLoad> BinarySerializeOpt::LoadXml(const std::strin
 }
 
 Result<void> BinarySerializeOpt::CheckBudget(const std::string& path, const XmlLoad& load, std::size_t recordBytes,
-                                             double maxFactor) {
-  const double needed = static_cast<double>(load.fileBytes + load.treeBytes + recordBytes);
-  if (maxFactor <= 0 || needed <= maxFactor * static_cast<double>(load.fileBytes)) return {};
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "%.1f MiB, %zu elements and %zu attributes, would take about %.0f MiB to read, more than %g times its "
-                "size; refused",
-                static_cast<double>(load.fileBytes) / 1048576.0, load.elements, load.attributes, needed / 1048576.0,
-                maxFactor);
+                                             const XmlBudget& budget) {
+  const double maxFactor = budget.maxFactor;
+  // A small document may cost more than the factor: its fixed parts are no danger.
+  constexpr double kAllowanceBytes = 64 * 1024;
+  const double needed = static_cast<double>(load.fileBytes + load.treeBytes + recordBytes + budget.heldBytes);
+  if (maxFactor <= 0 || needed <= maxFactor * static_cast<double>(load.fileBytes) + kAllowanceBytes) return {};
+  char held[64] = "";
+  if (budget.heldBytes > 0)
+    std::snprintf(held, sizeof held, " with the %.0f MiB held already",
+                  static_cast<double>(budget.heldBytes) / 1048576.0);
+  char text[320];
+  std::snprintf(
+      text, sizeof text,
+      "%.1f MiB, %zu elements and %zu attributes, would take about %.0f MiB to read%s, more than %g times its "
+      "size; refused",
+      static_cast<double>(load.fileBytes) / 1048576.0, load.elements, load.attributes, needed / 1048576.0, held,
+      maxFactor);
   return Result<void>::Failure("'" + path + "' (" + text + ")");
 }
 

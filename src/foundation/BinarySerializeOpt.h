@@ -47,27 +47,36 @@ class BinarySerializeOpt {
     if (!LoadXml(path, doc)) return std::nullopt;
     return XmlFromDocument<T>(doc);
   }
+  // The memory a document may take to read, for XmlDeserializeWithin.
+  struct XmlBudget {
+    double maxFactor = 0;         // times the file's size; 0: no limit
+    std::size_t heldBytes = 0;    // memory already held that counts against it
+    bool overBudget = false;      // out: the document was refused for its cost
+    std::size_t recordBytes = 0;  // out: what the records read take (while they live)
+  };
   // As XmlDeserialize, with the reason of a failure, and refusing a document whose reading
-  // would take more than `maxFactor` times the file's size in memory (the file's text, the
-  // document tree and the records made from it). Both are estimated before they are built,
-  // so a refused document never takes that memory. `overBudget`, when given, is set for
-  // that refusal and cleared for every other outcome.
+  // would take more than `budget.maxFactor` times the file's size in memory (the file's text,
+  // the document tree and the records made from it, and what the caller already holds),
+  // beyond an allowance of 64 KiB for the fixed parts of small documents. The tree and the
+  // records are estimated before they are built, so a refused document never takes that
+  // memory.
   template <typename T>
-  [[nodiscard]] static Result<T> XmlDeserializeWithin(const std::string& path, double maxFactor,
-                                                      bool* overBudget = nullptr) {
-    if (overBudget) *overBudget = false;
+  [[nodiscard]] static Result<T> XmlDeserializeWithin(const std::string& path, XmlBudget& budget) {
+    budget.overBudget = false;
+    budget.recordBytes = 0;
     pugi::xml_document doc;
-    const auto loaded = LoadXml(path, doc, maxFactor, overBudget);
+    const auto loaded = LoadXml(path, doc, budget);
     if (!loaded) return Result<T>::Failure(loaded.Error());
     const auto root = doc.document_element();
     if (std::string_view(root.name()) != XmlMapping<T>::kRoot)
       return Result<T>::Failure("the root element is '" + std::string(root.name()) + "', not '" +
                                 std::string(XmlMapping<T>::kRoot) + "'");
     const std::size_t records = sizeof(T) + XmlDescription::RecordBytes<T>(root);
-    if (auto fits = CheckBudget(path, loaded.Value(), records, maxFactor); !fits) {
-      if (overBudget) *overBudget = true;
+    if (auto fits = CheckBudget(path, loaded.Value(), records, budget); !fits) {
+      budget.overBudget = true;
       return Result<T>::Failure(fits.Error());
     }
+    budget.recordBytes = records;
     return XmlMapping<T>::Read(root);
   }
   // The same from a document text in memory, with the reason of a failure.
@@ -133,15 +142,16 @@ class BinarySerializeOpt {
     std::size_t elements = 0;
     std::size_t attributes = 0;
   };
-  // Reads and parses the file into `doc`. With `maxFactor` > 0, refuses before parsing a
-  // document whose text and tree would take more than that many times its size (setting
-  // `overBudget`).
-  static Result<XmlLoad> LoadXml(const std::string& path, pugi::xml_document& doc, double maxFactor = 0,
-                                 bool* overBudget = nullptr);
+  // Reads and parses the file into `doc`. With a budget, refuses before parsing a document
+  // whose text and tree would not fit it (setting its overBudget).
+  static Result<XmlLoad> LoadXml(const std::string& path, pugi::xml_document& doc, XmlBudget* budget = nullptr);
+  static Result<XmlLoad> LoadXml(const std::string& path, pugi::xml_document& doc, XmlBudget& budget) {
+    return LoadXml(path, doc, &budget);
+  }
   static void EstimateTree(std::string_view text, XmlLoad& load);
-  // Fails when the text, the tree and `recordBytes` together pass `maxFactor` times the size.
+  // Fails when the text, the tree, `recordBytes` and what is held do not fit the budget.
   static Result<void> CheckBudget(const std::string& path, const XmlLoad& load, std::size_t recordBytes,
-                                  double maxFactor);
+                                  const XmlBudget& budget);
   static std::string ParseXml(std::string_view text, pugi::xml_document& doc);  // the error, empty when parsed
   static bool SaveBinary(const std::string& path, const Bytes& bytes, std::string_view typeName);
   static bool LogBinaryFailure(std::string_view typeName, const std::string& error);

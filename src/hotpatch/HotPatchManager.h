@@ -243,6 +243,7 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   std::string m_TempPath;
   bool m_LeftoversRemoved = false;
   ServerInfoRef m_ServerInfo;
+  std::size_t m_ServerInfoBytes = 0;  // what the records of m_ServerInfo take
   ServerInfoRef m_LocalInfo;
   VersionInfoRef m_GameVersion;
   PatchesRef m_CurrentPatches;

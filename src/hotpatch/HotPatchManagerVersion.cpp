@@ -97,15 +97,16 @@ void HotPatchManager::ReadServerBody(const HttpRequest& request, const std::stri
       Log::Error("热更配置读取错误！");
       return;
     }
-    bool tooLarge = false;
-    Result<ServerInfo> info =
-        BinarySerializeOpt::XmlDeserializeWithin<ServerInfo>(m_ServerXmlPath, kMaxServerInfoMemoryFactor, &tooLarge);
+    // Every outcome below replaces m_ServerInfo: its memory may go before the new one is read.
+    m_ServerInfo.reset();
+    BinarySerializeOpt::XmlBudget budget{.maxFactor = kMaxServerInfoMemoryFactor};
+    Result<ServerInfo> info = BinarySerializeOpt::XmlDeserializeWithin<ServerInfo>(m_ServerXmlPath, budget);
     if (!info) {
-      if (tooLarge) Log::Error("HotPatchManager: the server document " + info.Error());
-      m_ServerInfo.reset();
+      if (budget.overBudget) Log::Error("HotPatchManager: the server document " + info.Error());
       return;
     }
     m_ServerInfo = std::make_shared<const ServerInfo>(std::move(info).Value());
+    m_ServerInfoBytes = budget.recordBytes;
     Log::Info("Download ServerInfo.xml success");
   } catch (const std::exception& e) {
     m_ServerInfo.reset();
@@ -163,12 +164,13 @@ void HotPatchManager::GetHotAB() {
 bool HotPatchManager::CheckLocalAndServerPatch() {
   std::error_code ec;
   if (!std::filesystem::exists(m_LocalXmlPath, ec)) return true;
-  bool tooLarge = false;
-  Result<ServerInfo> local =
-      BinarySerializeOpt::XmlDeserializeWithin<ServerInfo>(m_LocalXmlPath, kMaxServerInfoMemoryFactor, &tooLarge);
+  // The server document is held while its local copy is read: it counts against the copy's budget.
+  m_LocalInfo.reset();
+  BinarySerializeOpt::XmlBudget budget{.maxFactor = kMaxServerInfoMemoryFactor,
+                                       .heldBytes = m_ServerInfo ? m_ServerInfoBytes : 0};
+  Result<ServerInfo> local = BinarySerializeOpt::XmlDeserializeWithin<ServerInfo>(m_LocalXmlPath, budget);
   if (!local) {
-    m_LocalInfo.reset();
-    if (tooLarge) Log::Error("HotPatchManager: the local copy " + local.Error());
+    if (budget.overBudget) Log::Error("HotPatchManager: the local copy " + local.Error());
     Log::Info("Download m_LocalInfo.xml error");
     return true;
   }

@@ -1,4 +1,5 @@
 #include "updater/ProgressPrinter.h"
+#include "updater/TransferRate.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,51 @@ TEST(ProgressPrinterTest, OnTerminalRedrawsOneLineAndKeepsLogLinesAboveIt) {
   EXPECT_EQ(half, "下载中... [###############---------------] 0.50M/1.00M");
   EXPECT_EQ(out.Text(),
             "\r\x1b[2K" + half + "\r\x1b[2K[error] Download Error\n\r\x1b[2K" + half + "\r\x1b[2K" + full + "\n");
+}
+
+TEST(ProgressPrinterTest, ErrorLinesGoToTheErrorStreamAndTheLiveLineStaysOnTheOutput) {
+  Captured out, err;
+  {
+    ProgressPrinter printer(out.File(), err.File(), true);
+    printer.Show({"下载中...", ProgressView::Amount(512, 1024), 0.5f});
+    printer.PrintLog(LogLevel::Error, "Download Error");
+    printer.PrintLog(LogLevel::Warning, "a.bin was answered with HTTP status 404");
+  }
+  const std::string half = ProgressPrinter::LiveLine({"下载中...", "0.50M/1.00M", 0.5f});
+  EXPECT_EQ(err.Text(), "[error] Download Error\n");
+  EXPECT_EQ(out.Text(), "\r\x1b[2K" + half + "\r\x1b[2K\r\x1b[2K" + half +
+                            "\r\x1b[2K[warning] a.bin was answered with HTTP status 404\n\r\x1b[2K" + half + "\n");
+}
+
+TEST(ProgressPrinterTest, LiveLineShowsTheRoundTheRateAndTheTimeLeftWhenKnown) {
+  ProgressView view{"下载中...", "0.50M/1.00M", 0.5f};
+  EXPECT_EQ(ProgressPrinter::LiveLine(view, 4), "下载中... [##--] 0.50M/1.00M");
+  view.round = 2;
+  view.rounds = 5;
+  view.kilobytesPerSecond = 512;
+  view.secondsLeft = 61.2;
+  EXPECT_EQ(ProgressPrinter::LiveLine(view, 4), "下载中... [##--] 0.50M/1.00M  round 2/5  512K/s  1:02 left");
+  view.kilobytesPerSecond = 3 * 1024;
+  view.secondsLeft = 3 * 3600 + 5;
+  EXPECT_EQ(ProgressPrinter::LiveLine(view, 4), "下载中... [##--] 0.50M/1.00M  round 2/5  3.00M/s  3:00:05 left");
+  view.round = 0;
+  view.kilobytesPerSecond = std::nan("");
+  view.secondsLeft = -1;
+  EXPECT_EQ(ProgressPrinter::LiveLine(view, 4), "下载中... [##--] 0.50M/1.00M");
+}
+
+TEST(TransferRateTest, RateOverTheWindowStartsOverWhenTheAmountFalls) {
+  TransferRate rate(2);
+  EXPECT_EQ(rate.PerSecond(), 0);
+  rate.Add(0, 0);
+  rate.Add(0.05, 100);
+  EXPECT_EQ(rate.PerSecond(), 0) << "too short a span to tell";
+  rate.Add(1, 1000);
+  EXPECT_DOUBLE_EQ(rate.PerSecond(), 1000);
+  rate.Add(4, 1600);  // the samples before 2 s have left the window but the one at its start
+  EXPECT_DOUBLE_EQ(rate.PerSecond(), 200);
+  rate.Add(5, 10);  // a new round starts at 0
+  EXPECT_EQ(rate.PerSecond(), 0);
 }
 
 }  // namespace

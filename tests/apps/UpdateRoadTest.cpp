@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
@@ -25,6 +26,7 @@ struct Site {
 
   Site() {
     dir.Write("resources/Version.txt", "Version|1.0.0;PackageName|test\n");
+    dir.Write("resources/ABMD5.bytes", ToText(WriteABMD5(ABMD5{}).Value()));  // no packed bundles
     std::filesystem::create_directories(dir.Path() / "packed/AssetBundle");
     const std::string content = test::FileContent(2048, 7);
     test::FaultRule cdn, doc, file;

@@ -93,3 +93,35 @@ TEST(FileTool, ReplaceFileLeavesOldContentWhenItCannotWrite) {
 
 }  // namespace
 }  // namespace hotstart
+
+namespace hotstart {
+namespace {
+
+// A caller that owns a temporary folder gets every temporary file there, never beside the
+// target, where it could take a name of its own.
+TEST(FileTool, TemporaryFilesLieInTheGivenFolderAndCommitReplacesWhole) {
+  test::TempDir dir;
+  const auto temp = dir.Path() / "temp";
+  std::filesystem::create_directory(temp);
+  const auto target = dir.Write("data/f.bin", "old");
+  ASSERT_TRUE(FileTool::ReplaceFile(target.string(), ToBytes("new"), temp.string()));
+  EXPECT_EQ(test::ReadFile(target), "new");
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.parent_path()), {}), 1);
+
+  const auto finished = dir.Write("temp/f.bin.part", "streamed");
+  ASSERT_TRUE(FileTool::CommitFile(finished.string(), target.string()));
+  EXPECT_EQ(test::ReadFile(target), "streamed");
+  EXPECT_FALSE(std::filesystem::exists(finished));
+  // A target that cannot be replaced keeps its content, and the temporary file goes.
+  const auto again = dir.Write("temp/g.part", "x");
+  const auto failed = FileTool::CommitFile(again.string(), (dir.Path() / "no/f.bin").string());
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.Error().find("no/f.bin"), std::string::npos) << failed.Error();
+  EXPECT_FALSE(std::filesystem::exists(again));
+  EXPECT_FALSE(FileTool::CommitFile((dir.Path() / "none").string(), target.string()));
+  EXPECT_EQ(test::ReadFile(target), "streamed");
+}
+
+}  // namespace
+}  // namespace hotstart

@@ -588,3 +588,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, HttpNoProgress, testing::ValuesIn(StallCases()),
 
 }  // namespace
 }  // namespace hotstart
+
+namespace hotstart {
+namespace {
+
+// The minimum rate, averaged over windows of the no-progress length from the first byte on.
+TEST(HttpClient, MinimumRateEndsATrickleButNotASlowStart) {
+  const struct {
+    const char* name;
+    FaultRule rule;
+    bool connectionError;
+  } rows[] = {
+      // 10 bytes a second, a byte every 0.1 s: never 0.5 s without one.
+      {"trickle", Drip(std::string(40, 't'), 1, 100ms), true},
+      // 2000 bytes a second for 1.5 s.
+      {"steady", Drip(std::string(3000, 's'), 200, 100ms), false},
+  };
+  for (const auto& row : rows) {
+    FaultServer server;
+    server.SetRule("/x", row.rule);
+    FaultRule late = Answer(200, std::string(1000, 'l'));
+    late.delay = 400ms;  // the windows start with the first byte, not with the request
+    server.SetRule("/late", late);
+    HttpClient client;
+    const HttpOptions options{.timeoutSeconds = 15, .noProgressSeconds = 0.5, .minBytesPerSecond = 100};
+    auto request = client.Get(server.Url("/x"), options);
+    ASSERT_TRUE(Finish(client, request, 12)) << row.name;
+    auto slowStart = client.Get(server.Url("/late"), options);
+    ASSERT_TRUE(Finish(client, slowStart, 12)) << row.name;
+    EXPECT_EQ(request->IsConnectionError(), row.connectionError) << row.name << ": " << request->Error();
+    if (row.connectionError) {
+      EXPECT_NE(request->Error().find("less than 100 bytes/s"), std::string::npos) << request->Error();
+    }
+    EXPECT_FALSE(slowStart->IsConnectionError()) << slowStart->Error();
+  }
+}
+
+}  // namespace
+}  // namespace hotstart

@@ -11,10 +11,13 @@ namespace hotstart::test {
 
 PackRun RunProgram(const std::string& program, const std::string& arguments, const std::string& shellPrefix,
                    int seconds) {
+  return RunShell(shellPrefix + "timeout " + std::to_string(seconds) + " '" + program + "' " + arguments);
+}
+
+PackRun RunShell(const std::string& line) {
   TempDir errDir;
   const std::string errPath = (errDir.Path() / "stderr").string();
-  const std::string command =
-      shellPrefix + "timeout " + std::to_string(seconds) + " '" + program + "' " + arguments + " 2>'" + errPath + "'";
+  const std::string command = "{ " + line + "\n} 2>'" + errPath + "'";
   PackRun r;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;

@@ -1,6 +1,6 @@
 #pragma once
-// Runs the built programs (hotstart-pack, hotstart-update) through the shell with a time
-// limit: `arguments` is a shell command line, quoted by the caller.
+// Runs a built program through the shell with a time limit: `arguments` is a shell command
+// line, quoted by the caller.
 
 #include <sysexits.h>
 
@@ -17,13 +17,15 @@ struct PackRun {
   std::string err;  // standard error
 };
 
-// `program` with `arguments`, at most `seconds`. `shellPrefix` runs in the same shell first
-// (a "cd DIR && ", a "ulimit -f N;").
+// `program` at most `seconds`. `shellPrefix` runs in the same shell first (a "cd DIR && ", a
+// "ulimit -f N;").
 [[nodiscard]] PackRun RunProgram(const std::string& program, const std::string& arguments,
                                  const std::string& shellPrefix = {}, int seconds = 30);
-// hotstart-pack, at most 30 s.
+// hotstart-pack (30 s) and hotstart-update (60 s unless told).
 [[nodiscard]] PackRun RunPack(const std::string& arguments);
-// hotstart-update, at most `seconds`.
 [[nodiscard]] PackRun RunUpdate(const std::string& arguments, const std::string& shellPrefix = {}, int seconds = 60);
+
+// Any shell command line; the caller bounds its time (with timeout(1), say).
+[[nodiscard]] PackRun RunShell(const std::string& command);
 
 }  // namespace hotstart::test
