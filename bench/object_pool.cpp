@@ -38,10 +38,12 @@ std::shared_ptr<SceneObject> Template(int nodes) {
   int made = 1;
   while (made < nodes) {
     nlohmann::json group = {
-        {"name", "g" + std::to_string(made)}, {"position", {1, 2, 3}}, {"children", nlohmann::json::array()}};
+        {"name", std::string("g").append(std::to_string(made))},  // not "g" + ...: GCC 12 -O3 warns falsely
+        {"position", {1, 2, 3}},
+        {"children", nlohmann::json::array()}};
     ++made;
     for (int i = 0; i < 9 && made < nodes; ++i, ++made)
-      group["children"].push_back({{"name", "n" + std::to_string(made)}, {"scale", {2, 2, 2}}});
+      group["children"].push_back({{"name", std::string("n").append(std::to_string(made))}, {"scale", {2, 2, 2}}});
     root["children"].push_back(std::move(group));
   }
   auto built = ObjectData::BuildTemplate(root);

@@ -59,16 +59,25 @@ std::string Repeated(const std::string& piece, std::size_t times) {
 }
 
 std::string Wrapped(const std::string& inner) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><ServerInfo><GameVersion Version=\"1.0.0\"><Patches "
-         "Version=\"1\">" +
-         inner + "</Patches></GameVersion></ServerInfo>";
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ServerInfo><GameVersion Version=\"1.0.0\">";
+  text += "<Patches Version=\"1\">";
+  text += inner;
+  text += "</Patches></GameVersion></ServerInfo>";
+  return text;
+}
+
+std::string Numbered(const char* stem, int i, const char* suffix) {
+  std::string name = stem;
+  name += std::to_string(i);
+  name += suffix;
+  return name;
 }
 
 TEST(ServerInfoBudgetTest, TheEstimateIsNeverBelowTheTree) {
   std::vector<Patch> files;
   for (int i = 0; i < 2000; ++i) {
-    const std::string name = "bundle" + std::to_string(i) + ".ab";
-    files.push_back(test::PatchOf(name, name, "1/" + name));
+    const std::string name = Numbered("bundle", i, ".ab");
+    files.push_back(test::PatchOf(name, name, Numbered("1/bundle", i, ".ab")));
   }
   const struct {
     const char* name;
@@ -101,7 +110,7 @@ TEST(ServerInfoBudgetTest, TheEstimateIsNeverBelowTheTree) {
 
 TEST(ServerInfoBudgetTest, ADocumentOfEntriesIsReadAndOneOfTinyElementsRefused) {
   std::vector<Patch> files;
-  for (int i = 0; i < 500; ++i) files.push_back(test::PatchOf("f" + std::to_string(i), "x", "1/f" + std::to_string(i)));
+  for (int i = 0; i < 500; ++i) files.push_back(test::PatchOf(Numbered("f", i, ""), "x", Numbered("1/f", i, "")));
   test::TempDir dir;
   const std::string text = test::ServerInfoXml("1.0.0", 1, files);
   const auto entries = dir.Write("entries.xml", text);
