@@ -84,7 +84,6 @@ class HotFixUI : public Component {
   [[nodiscard]] static std::string AmountText(float done, float total);
   // The marker's first coordinate at bar value `bar`.
   [[nodiscard]] float MarkerPosition(float bar) const { return std::min(sliderEndPos, bar * sliderW - sliderEndPos); }
-  [[nodiscard]] bool IsHotDownloadFlag() const { return IsHotDownload; }
 
   void BindFields(FieldVisitor& fields) override;
 
