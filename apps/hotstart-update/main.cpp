@@ -16,38 +16,9 @@
 #include "updater/UpdateOptions.h"
 #include "updater/UpdateRoad.h"
 #include "updater/UpdateScene.h"
+#include "updater/UpdateSummary.h"
 
 using namespace hotstart;
-
-namespace {
-
-std::string Megabytes(float kilobytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2fM", kilobytes / 1024.0);
-  return text;
-}
-
-std::string Summary(const UpdateRoad& road, const std::string& unreachable) {
-  const UpdateRoad::Counts& c = road.Count();
-  switch (road.Outcome()) {
-    case UpdateOutcome::Finished: {
-      std::string copied =
-          c.unpackFinished ? "copied " + Megabytes(c.copiedKilobytes) + " of packed bundles" : "nothing copied";
-      std::string loaded = c.downloadFinished ? "downloaded " + std::to_string(c.downloadFiles) + " files (" +
-                                                    Megabytes(c.downloadKilobytes) + ")"
-                                              : "nothing downloaded";
-      return "up to date: " + copied + ", " + loaded;
-    }
-    case UpdateOutcome::ServerInfoUnreadable:
-      return "error: the server document " + HotPatchManager::hotUrl + "ServerInfo.xml could not be read";
-    case UpdateOutcome::FilesFailed: return "error: files still fail after the last round: " + road.FailedNames();
-    case UpdateOutcome::Unreachable: return "error: the network is unreachable: " + unreachable;
-    case UpdateOutcome::Running: break;
-  }
-  return "error: the road stopped before its finish";
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -62,7 +33,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  ProgressPrinter printer(stdout, isatty(STDOUT_FILENO) == 1);
+  ProgressPrinter printer(stdout, stderr, isatty(STDOUT_FILENO) == 1);
   printer.CaptureLog();
   Engine engine;
   UpdateRoad* road = UpdateScene::Build(engine, options);
@@ -76,8 +47,8 @@ int main(int argc, char** argv) {
       engine, [road] { return road->Done(); }, [&] { printer.Show(road->View()); });
   printer.Show(road->View());
   printer.Finish();
-  const int status = ExitStatus(road->Outcome());
-  const std::string summary = Summary(*road, unreachable);
-  std::fprintf(status == 0 ? stdout : stderr, "%s\n", summary.c_str());
-  return status;
+  const UpdateSummary summary = Summarise(*road, unreachable, HotPatchManager::hotUrl);
+  for (const std::string& line : summary.errors) std::fprintf(stderr, "%s\n", line.c_str());
+  if (!summary.result.empty()) std::fprintf(summary.status == 0 ? stdout : stderr, "%s\n", summary.result.c_str());
+  return summary.status;
 }

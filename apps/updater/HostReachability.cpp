@@ -7,17 +7,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "updater/HostPort.h"
+
 namespace hotstart {
 
 NetworkReachability HostReachability::Probe(const std::string& hostPort, std::string* why) {
-  std::string host = hostPort;
-  std::string port = "80";
-  if (const auto colon = hostPort.rfind(':'); colon != std::string::npos && hostPort.find(':') == colon) {
-    host = hostPort.substr(0, colon);
-    port = hostPort.substr(colon + 1);
+  const auto split = SplitHostPort(hostPort);
+  if (!split) {
+    if (why) *why = "'" + hostPort + "' " + split.Error();
+    return NetworkReachability::NotReachable;
   }
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string& host = split->host;
+  const std::string port = split->port.empty() ? "80" : split->port;
   addrinfo hints{};
+  if (split->ipv6) hints.ai_flags = AI_NUMERICHOST;
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
   if (const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {

@@ -10,7 +10,7 @@ namespace hotstart {
 
 class HostReachability {
  public:
-  // ViaLocalArea when `hostPort` (HOST[:PORT]) resolves and a route to it exists, else
+  // ViaLocalArea when `hostPort` (HOST[:PORT], [IPV6][:PORT]) resolves and a route to it exists, else
   // NotReachable with `why` naming the host and the cause.
   [[nodiscard]] static NetworkReachability Probe(const std::string& hostPort, std::string* why = nullptr);
 };

@@ -1,5 +1,6 @@
 #include "updater/ProgressPrinter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hotstart {
@@ -10,9 +11,28 @@ float Clamped(float bar) {
   return bar > 1 ? 1 : bar;
 }
 
+std::string Rate(double kilobytesPerSecond) {
+  char text[32];
+  if (kilobytesPerSecond >= 1024)
+    std::snprintf(text, sizeof text, "%.2fM/s", kilobytesPerSecond / 1024.0);
+  else
+    std::snprintf(text, sizeof text, "%.0fK/s", kilobytesPerSecond);
+  return text;
+}
+
+std::string TimeLeft(double seconds) {
+  const auto whole = static_cast<long long>(std::ceil(std::min(seconds, 359999.0)));
+  char text[32];
+  if (whole >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld left", whole / 3600, whole / 60 % 60, whole % 60);
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld left", whole / 60, whole % 60);
+  return text;
+}
+
 }  // namespace
 
-ProgressPrinter::ProgressPrinter(std::FILE* out, bool live) : out_(out), live_(live) {}
+ProgressPrinter::ProgressPrinter(std::FILE* out, std::FILE* err, bool live) : out_(out), err_(err), live_(live) {}
 
 ProgressPrinter::~ProgressPrinter() {
   if (listener_.Connected()) {
@@ -37,6 +57,10 @@ std::string ProgressPrinter::LiveLine(const ProgressView& view, int width) {
   line.append(static_cast<std::size_t>(width - filled), '-');
   line += "]";
   if (!view.amount.empty()) line += " " + view.amount;
+  if (view.round > 0) line += "  round " + std::to_string(view.round) + "/" + std::to_string(view.rounds);
+  if (view.kilobytesPerSecond > 0 && std::isfinite(view.kilobytesPerSecond))
+    line += "  " + Rate(view.kilobytesPerSecond);
+  if (view.secondsLeft >= 0 && std::isfinite(view.secondsLeft)) line += "  " + TimeLeft(view.secondsLeft);
   return line;
 }
 
@@ -64,7 +88,9 @@ void ProgressPrinter::Show(const ProgressView& view) {
 
 void ProgressPrinter::PrintLog(LogLevel level, const std::string& text) {
   ClearLive();
-  std::fprintf(out_, "[%s] %s\n", LogLevelName(level).data(), text.c_str());
+  std::FILE* stream = level == LogLevel::Error ? err_ : out_;
+  std::fprintf(stream, "[%s] %s\n", LogLevelName(level).data(), text.c_str());
+  if (stream != out_) std::fflush(stream);
   DrawLive();
 }
 

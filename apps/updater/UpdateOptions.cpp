@@ -1,28 +1,17 @@
 #include "updater/UpdateOptions.h"
 
-#include <charconv>
 #include <filesystem>
 #include <string_view>
+
+#include "updater/HostPort.h"
 
 namespace hotstart {
 namespace {
 
-// HOST or HOST:PORT, inserted after "http://": no scheme, no path, no blanks.
+// HOST, HOST:PORT, [IPV6] or [IPV6]:PORT, inserted after "http://".
 std::string CheckHostPort(std::string_view value) {
-  if (value.empty()) return "is empty";
-  if (value.find("://") != std::string_view::npos) return "must not carry a scheme (give HOST[:PORT])";
-  for (const char c : value)
-    if (c == '/' || c == '?' || c == '#' || c == '@' || c == ' ' || c == '\\' || static_cast<unsigned char>(c) < 0x21)
-      return "must be HOST[:PORT] without a path";
-  const auto colon = value.rfind(':');
-  if (colon == std::string_view::npos) return {};
-  if (colon == 0) return "has no host";
-  const std::string_view port = value.substr(colon + 1);
-  int number = 0;
-  const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
-  if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number < 1 || number > 65535)
-    return "has a port that is not a number from 1 to 65535";
-  return {};
+  const auto split = SplitHostPort(value);
+  return split ? std::string() : split.Error();
 }
 
 std::string CheckFolder(const std::string& path) {
@@ -43,11 +32,13 @@ const char* UpdateOptions::Usage() {
          "  --persistent DIR     persistent data folder (made when missing)\n"
          "  --platform NAME      Windows, Android, iPhone, WebGL, WindowsEditor or Other (default Windows)\n"
          "  --cdn-list-host H    host serving /cdn.json (default: the --hot-url host)\n"
-         "  --hot-url H          hot-resource server, HOST[:PORT]\n"
+         "  --hot-url H          hot-resource server, HOST[:PORT] ([IPV6]:PORT for an IPv6 address)\n"
          "  --hot-dir DIR        hot-resource folder on that server (default /HotFix/)\n"
          "  --network-res on|off version check and download after the CDN check (default on)\n"
-         "exit status: 0 up to date, 1 bad arguments, 2 server document unreadable,\n"
-         "             3 files still failing after the last round, 4 network unreachable\n";
+         "exit status: 0 done (up to date, or nothing to check), 1 bad arguments,\n"
+         "             2 server document unreadable, 3 files still failing after the last round,\n"
+         "             4 network unreachable, 5 packed bundles that could not be copied,\n"
+         "             6 built-in resources (Version, ABMD5) missing or unreadable\n";
 }
 
 Result<UpdateOptions> UpdateOptions::Parse(const std::vector<std::string>& args) {

@@ -29,11 +29,20 @@ int ExitStatus(UpdateOutcome outcome) {
   return 1;
 }
 
+int ExitStatus(const UpdateRoad& road) {
+  if (!road.Done()) return 1;
+  const UpdateRoad::Counts& c = road.Count();
+  if (!c.packedListError.empty() || !c.versionTextError.empty()) return 6;
+  if (!c.copyFailed.empty()) return 5;
+  return ExitStatus(road.Outcome());
+}
+
 void UpdateRoad::Begin(HotPatchManager& manager, bool networkRes) {
   manager_ = &manager;
   networkRes_ = networkRes;
   view_ = {};
   manager.Init(this);
+  counts_.packedListError = manager.PackedListError();
   onServerInfoError_ = manager.ServerInfoError.Connect([this] { OnServerInfoError(); });
   onItemError_ = manager.ItemError.Connect([this](const std::string& all) { OnItemError(all); });
   if (!manager.ComputeUnPackFile()) {
@@ -47,7 +56,8 @@ void UpdateRoad::Begin(HotPatchManager& manager, bool networkRes) {
 
 void UpdateRoad::UnPackFinish() {
   ++counts_.unpackFinished;
-  counts_.copiedKilobytes = manager_->UnPackSumSize();
+  counts_.copiedBytes = manager_->UnPackWrittenBytes();
+  counts_.copyFailed = manager_->UnPackFailed();
   view_.amount = ProgressView::Amount(manager_->UnPackSumSize(), manager_->UnPackSumSize());
   view_.bar = 1;
   Notify();
@@ -89,6 +99,9 @@ void UpdateRoad::CdnCallBack() {
 void UpdateRoad::VersionCallBack(bool hot) {
   ++counts_.versionChecked;
   Log::Info(std::string("CheckVersion 是否要热更hot=") + Flag(hot));
+  counts_.versionTextError = manager_->VersionTextError();
+  counts_.gameVersion = manager_->CurVersion().value_or("");
+  counts_.noPatchSet = !serverInfoError_ && !manager_->CurrentPatches();
   if (hot) {
     counts_.downloadFiles = manager_->LoadFileCount();
     counts_.downloadKilobytes = manager_->LoadSumSize();
@@ -156,19 +169,44 @@ void UpdateRoad::Notify() {
 
 void UpdateRoad::Update() {
   if (!manager_) return;
+  int phase = 0;
   if (manager_->StartUnPack) {
     view_.bar = manager_->AlreadyUnPackSize() / manager_->UnPackSumSize();
     view_.amount = ProgressView::Amount(manager_->AlreadyUnPackSize(), manager_->UnPackSumSize());
+    phase = 1;
+    ShowRate(phase, manager_->AlreadyUnPackSize(), manager_->UnPackSumSize());
   }
   if (manager_->StartDownload) {
     view_.bar = manager_->GetLoadSize() / manager_->LoadSumSize();
     view_.amount = ProgressView::Amount(manager_->GetLoadSize(), manager_->LoadSumSize());
+    phase = 1 + manager_->DownloadRound();
+    ShowRate(phase, manager_->GetLoadSize(), manager_->RoundSumSize());
+    view_.round = manager_->DownloadRound();
+    view_.rounds = 1 + HotPatchManager::DOWNLOADCOUNT;
+  }
+  if (phase == 0 && ratePhase_ != 0) {
+    ratePhase_ = 0;
+    view_.round = view_.rounds = 0;
+    view_.kilobytesPerSecond = 0;
+    view_.secondsLeft = -1;
   }
   if (isCheckCdn_) {
     const Engine* engine = GetEngine();
     const double delta = engine ? engine->Time().deltaTime : 0.0;
     view_.bar = std::min(1.0f, view_.bar + kCdnBarPerSecond * static_cast<float>(delta));
   }
+}
+
+void UpdateRoad::ShowRate(int phase, double done, double total) {
+  const Engine* engine = GetEngine();
+  if (!engine) return;
+  if (phase != ratePhase_) {
+    rate_.Reset();
+    ratePhase_ = phase;
+  }
+  rate_.Add(engine->Time().unscaledTime, done);
+  view_.kilobytesPerSecond = rate_.PerSecond();
+  view_.secondsLeft = view_.kilobytesPerSecond > 0 ? std::max(0.0, total - done) / view_.kilobytesPerSecond : -1;
 }
 
 void UpdateRoad::OnDestroy() {

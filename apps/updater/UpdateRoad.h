@@ -6,12 +6,15 @@
 // shows. Where the window would open a dialog, the road ends with an outcome instead: a run
 // without a person cannot retry or confirm.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <hotstart/platform/Component.h>
 #include <hotstart/platform/Event.h>
 #include "updater/ProgressView.h"
+#include "updater/TransferRate.h"
 
 namespace hotstart {
 
@@ -27,6 +30,12 @@ enum class UpdateOutcome {
 
 // 0, 2, 3, 4 for the outcomes above; 1 while running.
 [[nodiscard]] int ExitStatus(UpdateOutcome outcome);
+
+class UpdateRoad;
+// The status of a whole run: 6 when a built-in resource it needs ("ABMD5", "Version") is
+// missing or unreadable, else 5 when a packed bundle could not be copied, else that of the
+// outcome. The road goes on after such faults, so the outcome alone does not tell them.
+[[nodiscard]] int ExitStatus(const UpdateRoad& road);
 
 class UpdateRoad : public Component {
  public:
@@ -51,11 +60,18 @@ class UpdateRoad : public Component {
     int downloadFinished = 0;  // StartDownLoadAB's callback
     int serverInfoErrors = 0;
     int itemErrors = 0;
-    float copiedKilobytes = 0;
+    std::int64_t copiedBytes = 0;         // what the copy wrote
+    std::vector<std::string> copyFailed;  // packed bundles it could not copy
     int downloadFiles = 0;
     float downloadKilobytes = 0;
+    std::string packedListError;   // why "ABMD5" could not be read; "" when it was
+    std::string versionTextError;  // why "Version" could not be read; "" when it was
+    std::string gameVersion;       // the local game version the check looked up
+    bool noPatchSet = false;       // the server lists no patch set for that game version
   };
   [[nodiscard]] const Counts& Count() const { return counts_; }
+  // The network-resource switch given to Begin.
+  [[nodiscard]] bool NetworkRes() const { return networkRes_; }
 
  protected:
   void Update() override;
@@ -77,6 +93,8 @@ class UpdateRoad : public Component {
   void End(UpdateOutcome outcome);
   void SetStatus(const char* status);
   void Notify();
+  // The round, rate and time left of the moving amount, for the live line.
+  void ShowRate(int phase, double done, double total);
 
   HotPatchManager* manager_ = nullptr;
   bool networkRes_ = true;
@@ -90,6 +108,8 @@ class UpdateRoad : public Component {
   ProgressView view_;
   std::function<void(const ProgressView&)> statusListener_;
   Counts counts_;
+  TransferRate rate_;
+  int ratePhase_ = 0;  // 0 nothing moves, 1 the copy, 1 + n the download's round n
 };
 
 }  // namespace hotstart

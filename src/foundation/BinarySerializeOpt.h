@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include <hotstart/foundation/SerializeMapping.h>
+#include <hotstart/foundation/XmlDescription.h>
 #include <hotstart/platform/Bytes.h>
 #include <hotstart/platform/Result.h>
 
@@ -45,6 +46,29 @@ class BinarySerializeOpt {
     pugi::xml_document doc;
     if (!LoadXml(path, doc)) return std::nullopt;
     return XmlFromDocument<T>(doc);
+  }
+  // As XmlDeserialize, with the reason of a failure, and refusing a document whose reading
+  // would take more than `maxFactor` times the file's size in memory (the file's text, the
+  // document tree and the records made from it). Both are estimated before they are built,
+  // so a refused document never takes that memory. `overBudget`, when given, is set for
+  // that refusal and cleared for every other outcome.
+  template <typename T>
+  [[nodiscard]] static Result<T> XmlDeserializeWithin(const std::string& path, double maxFactor,
+                                                      bool* overBudget = nullptr) {
+    if (overBudget) *overBudget = false;
+    pugi::xml_document doc;
+    const auto loaded = LoadXml(path, doc, maxFactor, overBudget);
+    if (!loaded) return Result<T>::Failure(loaded.Error());
+    const auto root = doc.document_element();
+    if (std::string_view(root.name()) != XmlMapping<T>::kRoot)
+      return Result<T>::Failure("the root element is '" + std::string(root.name()) + "', not '" +
+                                std::string(XmlMapping<T>::kRoot) + "'");
+    const std::size_t records = sizeof(T) + XmlDescription::RecordBytes<T>(root);
+    if (auto fits = CheckBudget(path, loaded.Value(), records, maxFactor); !fits) {
+      if (overBudget) *overBudget = true;
+      return Result<T>::Failure(fits.Error());
+    }
+    return XmlMapping<T>::Read(root);
   }
   // The same from a document text in memory, with the reason of a failure.
   template <typename T>
@@ -102,7 +126,22 @@ class BinarySerializeOpt {
 
   static std::string DocumentText(const pugi::xml_document& doc);
   static bool SaveXml(const std::string& path, const std::string& text, std::string_view typeName);
-  static bool LoadXml(const std::string& path, pugi::xml_document& doc);
+  // What reading a document costs in memory: its text and its tree (an upper estimate).
+  struct XmlLoad {
+    std::size_t fileBytes = 0;
+    std::size_t treeBytes = 0;
+    std::size_t elements = 0;
+    std::size_t attributes = 0;
+  };
+  // Reads and parses the file into `doc`. With `maxFactor` > 0, refuses before parsing a
+  // document whose text and tree would take more than that many times its size (setting
+  // `overBudget`).
+  static Result<XmlLoad> LoadXml(const std::string& path, pugi::xml_document& doc, double maxFactor = 0,
+                                 bool* overBudget = nullptr);
+  static void EstimateTree(std::string_view text, XmlLoad& load);
+  // Fails when the text, the tree and `recordBytes` together pass `maxFactor` times the size.
+  static Result<void> CheckBudget(const std::string& path, const XmlLoad& load, std::size_t recordBytes,
+                                  double maxFactor);
   static std::string ParseXml(std::string_view text, pugi::xml_document& doc);  // the error, empty when parsed
   static bool SaveBinary(const std::string& path, const Bytes& bytes, std::string_view typeName);
   static bool LogBinaryFailure(std::string_view typeName, const std::string& error);

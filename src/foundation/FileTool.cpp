@@ -42,6 +42,18 @@ Result<void> Failure(const char* what, const std::string& path, int err) {
   return Result<void>::Failure(Describe(what, path, err));
 }
 
+// With `flushed`, renames `temp` over `filePath` and makes that durable; otherwise (the error
+// in `err`), or when the rename fails, removes `temp`.
+Result<void> RenameOver(bool flushed, int err, const std::string& temp, const std::string& filePath) {
+  if (flushed && ::rename(temp.c_str(), filePath.c_str()) == 0) {
+    SyncFolderOf(filePath);
+    return {};
+  }
+  if (flushed) err = errno;
+  ::unlink(temp.c_str());
+  return Failure("cannot write", filePath, err);
+}
+
 }  // namespace
 
 bool FileTool::CreateFile(const std::string& filePath, std::span<const std::uint8_t> bytes) {
@@ -66,8 +78,16 @@ Result<Bytes> FileTool::ReadFile(const std::string& filePath) {
   return content;
 }
 
-Result<void> FileTool::ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes) {
-  std::string temp = filePath + ".partXXXXXX";
+Result<void> FileTool::ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes,
+                                   const std::string& tempFolder) {
+  std::string temp;
+  if (tempFolder.empty()) {
+    temp = filePath;
+  } else {
+    const auto slash = filePath.find_last_of('/');
+    temp = tempFolder + "/" + (slash == std::string::npos ? filePath : filePath.substr(slash + 1));
+  }
+  temp += ".partXXXXXX";
   UniqueFd fd(::mkstemp(temp.data()));
   if (!fd) return Failure("cannot write", filePath, errno);
   struct stat old {};
@@ -75,13 +95,16 @@ Result<void> FileTool::ReplaceFile(const std::string& filePath, std::span<const 
   bool ok = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
   int err = errno;
   ok = fd.Close() && ok;
-  if (ok && ::rename(temp.c_str(), filePath.c_str()) == 0) {
-    SyncFolderOf(filePath);
-    return {};
-  }
-  if (ok) err = errno;
-  ::unlink(temp.c_str());
-  return Failure("cannot write", filePath, err);
+  return RenameOver(ok, err, temp, filePath);
+}
+
+Result<void> FileTool::CommitFile(const std::string& tempPath, const std::string& filePath) {
+  UniqueFd fd(::open(tempPath.c_str(), O_RDONLY | O_CLOEXEC));
+  int err = errno;
+  bool ok = fd && ::fsync(fd.Get()) == 0;
+  if (fd && !ok) err = errno;
+  fd.Reset();
+  return RenameOver(ok, err, tempPath, filePath);
 }
 
 Result<void> FileTool::SyncFileSystem(const std::string& path) {

@@ -21,10 +21,18 @@ class FileTool {
 
   // The whole content of an existing file; the error names the file and the cause.
   [[nodiscard]] static Result<Bytes> ReadFile(const std::string& filePath);
-  // Writes `bytes` to a temporary file beside `filePath`, flushes it to disk and renames it
-  // over the target, so the target holds either its old or its new content, never a part;
-  // on failure the temporary file is removed and the error names the file and the cause.
-  [[nodiscard]] static Result<void> ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes);
+  // Writes `bytes` to a temporary file, flushes it to disk and renames it over the target, so
+  // the target holds either its old or its new content, never a part; on failure the
+  // temporary file is removed and the error names the file and the cause. The temporary file
+  // lies beside `filePath`, or in `tempFolder` (an existing folder on the same file system)
+  // when one is given, where a caller that owns the folder can clear what a killed process
+  // left behind.
+  [[nodiscard]] static Result<void> ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes,
+                                                const std::string& tempFolder = {});
+  // Makes the finished file `tempPath` the file `filePath`: flushes it to disk and renames it
+  // over the target (same file system). On failure `tempPath` is removed and the target keeps
+  // what it held.
+  [[nodiscard]] static Result<void> CommitFile(const std::string& tempPath, const std::string& filePath);
   // Writes every file of the file system that holds `path` (a file or folder) to the disk and
   // waits for it (syncfs): one call for many renamed files.
   [[nodiscard]] static Result<void> SyncFileSystem(const std::string& path);

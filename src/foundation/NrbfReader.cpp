@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <hotstart/foundation/PathRules.h>
+
 namespace hotstart {
 namespace {
 
@@ -36,25 +38,6 @@ enum Record : std::uint8_t {
   kArraySingleObject = 0x10,
   kArraySingleString = 0x11,
 };
-
-bool ValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; k < n; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc >> 6) != 2) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n;
-  }
-  return true;
-}
 
 class Parser {
  public:
@@ -123,7 +106,7 @@ class Parser {
     }
     Need(len);
     std::string s(reinterpret_cast<const char*>(in_.data() + pos_), len);
-    if (!ValidUtf8(s)) Fail("a string that is not valid UTF-8");
+    if (!IsValidUtf8(s)) Fail("a string that is not valid UTF-8");
     pos_ += len;
     return s;
   }
@@ -210,7 +193,7 @@ class Parser {
     std::string s(1, static_cast<char>(c));
     s.append(reinterpret_cast<const char*>(in_.data() + pos_), n - 1);
     pos_ += n - 1;
-    if (!ValidUtf8(s)) Fail("an invalid Char");
+    if (!IsValidUtf8(s)) Fail("an invalid Char");
     return s;
   }
 

@@ -10,6 +10,10 @@ namespace hotstart {
 // and free of "/", "\\", ":", NUL and other control characters.
 [[nodiscard]] bool IsPlainSegment(std::string_view name);
 
+// True when `text` is well-formed UTF-8: shortest forms only, no surrogates, nothing past
+// U+10FFFF.
+[[nodiscard]] bool IsValidUtf8(std::string_view text);
+
 // True when every "/"-separated piece of `path` is a plain segment (no empty pieces, so no
 // leading, trailing or doubled "/").
 [[nodiscard]] bool IsPlainRelativePath(std::string_view path);

@@ -13,6 +13,8 @@
 // field's initial value and a missing list is empty (null for a NullableList).
 
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -53,6 +55,16 @@ class XmlDescription {
   template <typename T>
   static void Write(pugi::xml_node node, const T& obj) {
     std::apply([&](const auto&... field) { (WriteField(node, obj, field), ...); }, XmlFields<T>::kFields);
+  }
+
+  // The heap bytes that Read<T>(node) takes beyond the T itself: the described lists below
+  // `node` with their items, and every text too long for a string's own storage. Counted from
+  // the tree without building anything, so that a caller can refuse a document first.
+  template <typename T>
+  [[nodiscard]] static std::size_t RecordBytes(const pugi::xml_node& node) {
+    std::size_t bytes = 0;
+    std::apply([&](const auto&... field) { ((bytes += FieldBytes(node, field)), ...); }, XmlFields<T>::kFields);
+    return bytes;
   }
 
   // Reads a T from `node`. Fails on an attribute that does not parse as its field's type;
@@ -99,14 +111,35 @@ class XmlDescription {
       if constexpr (std::is_same_v<L, NullableList<Item>>) list = L::Null();
       return {};
     }
+    const auto children = node.children(field.name);
+    list.reserve(static_cast<std::size_t>(std::distance(children.begin(), children.end())));
     std::size_t index = 0;
-    for (auto child : node.children(field.name)) {
+    for (auto child : children) {
       ++index;
       auto item = Read<Item>(child);
       if (!item) return Result<void>::Failure(Where(child, index) + ": " + item.Error());
       list.push_back(std::move(item).Value());
     }
     return {};
+  }
+
+  template <typename C, typename V>
+  static std::size_t FieldBytes(const pugi::xml_node& node, const XmlAttribute<C, V>& field) {
+    if constexpr (std::is_same_v<V, std::string>) {
+      // libstdc++ keeps up to 15 characters inside the string; a longer text takes its length
+      // and the terminator, rounded up by the allocator, plus the allocator's own header.
+      const std::size_t length = std::strlen(node.attribute(field.name).value());
+      return length <= 15 ? 0 : (length + 1 + 15) / 16 * 16 + 16;
+    } else {
+      return 0;
+    }
+  }
+  template <typename C, typename L>
+  static std::size_t FieldBytes(const pugi::xml_node& node, const XmlElements<C, L>& field) {
+    using Item = typename L::value_type;
+    std::size_t bytes = 0;
+    for (auto child : node.children(field.name)) bytes += sizeof(Item) + RecordBytes<Item>(child);
+    return bytes;
   }
 
   // "Files 2 (Name 'ui')": the element, its position among its namesakes, and its name

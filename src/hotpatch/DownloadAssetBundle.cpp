@@ -12,17 +12,20 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/HttpClient.h>
 #include <hotstart/platform/Log.h>
+#include <hotstart/platform/Text.h>
 
 namespace hotstart {
 
-DownloadAssetBundle::DownloadAssetBundle(std::string url, std::string path, PatchRef patch)
+DownloadAssetBundle::DownloadAssetBundle(std::string url, std::string path, PatchRef patch,
+                                         const std::string& tempFolder)
     : DownloadItem(std::move(url), std::move(path)), m_Patch(std::move(patch)) {
   const std::string& name = m_Patch->Name;
-  // A plain segment (no separator, not "." or "..") and ".<it>.part" name entries directly
-  // inside the save folder, so neither path can leave it.
+  // A plain segment (no separator, not "." or "..") names an entry directly inside its folder,
+  // so neither path can leave it; names are unique within a patch set, and so are the
+  // temporary names of one round.
   if (IsPlainSegment(name)) {
     m_SaveFilePath = m_SavePath + "/" + name;
-    m_TempFilePath = m_SavePath + "/." + name + ".part";
+    if (!tempFolder.empty()) m_TempFilePath = tempFolder + "/" + name + ".part";
   } else {
     m_SaveFilePath.clear();
   }
@@ -32,14 +35,20 @@ DownloadAssetBundle::~DownloadAssetBundle() { Destory(); }
 
 Routine DownloadAssetBundle::Download(std::function<void()> callback) {
   m_Verified = false;
-  if (m_TempFilePath.empty() || m_Url.empty()) {
+  if (m_SaveFilePath.empty() || m_Url.empty()) {
     Log::Error("Download Error" + std::string("patch file '") + HotAddress::ForLog(m_Patch->Name) +
                "' has no usable name or address");
+    co_return;
+  }
+  if (m_TempFilePath.empty()) {
+    Log::Error("Download Error" + std::string("patch file '") + m_Patch->Name + "': no temporary folder to fetch into");
     co_return;
   }
   HttpOptions options;
   options.connectTimeoutSeconds = HotPatchManager::patchConnectSeconds;
   options.noProgressSeconds = HotPatchManager::patchNoProgressSeconds;
+  options.minBytesPerSecond = HotPatchManager::patchMinBytesPerSecond;
+  options.maxBodyBytes = HotPatchManager::PatchBodyLimit(m_Patch->Size);
   options.saveTo = m_TempFilePath;
   options.md5 = true;
   options.writeBehind = true;
@@ -58,12 +67,17 @@ Routine DownloadAssetBundle::Download(std::function<void()> callback) {
 }
 
 bool DownloadAssetBundle::Accept(const HttpRequest& request) {
-  // An error page or a body with another digest never takes the file's name.
+  // An error page or a body with another digest never takes the file's name. What arrived is
+  // told, so that the verification line that follows has a cause.
   if (!request.Succeeded()) {
+    Log::Warning("HotPatchManager: " + m_Patch->Name + " was answered with HTTP status " +
+                 std::to_string(request.ResponseCode()) + " from " + HotAddress::ForLog(request.Url()));
     RemoveTemp();
     return false;
   }
-  if (request.Md5Text() != m_Patch->MD5) {
+  if (!text::EqualsIgnoringAsciiCase(request.Md5Text(), m_Patch->MD5)) {
+    Log::Warning("HotPatchManager: " + m_Patch->Name + " arrived with the MD5 " + request.Md5Text() + " (" +
+                 std::to_string(request.DownloadedBytes()) + " bytes), the document lists " + m_Patch->MD5);
     RemoveTemp();
     return false;
   }

@@ -1,8 +1,10 @@
 #pragma once
-// Fetches one patch file: the body streams into a temporary file beside its target, hashed
-// as it arrives, is checked against the MD5 text of its Patch, and only then replaces the
-// file saved under Patch.Name. A failed fetch leaves the earlier copy as it was and no
-// temporary file. The round that made the item makes the replaced file durable.
+// Fetches one patch file: the body streams into a temporary file in the manager's temporary
+// folder (where no listed name can take its place), hashed as it arrives, is checked against
+// the MD5 text of its Patch, and only then replaces the file saved under Patch.Name. The body
+// may not outgrow the listed size and must keep a minimum rate. A failed fetch leaves the
+// earlier copy as it was and no temporary file. The round that made the item makes the
+// replaced file durable.
 
 #include <memory>
 #include <string>
@@ -16,9 +18,10 @@ class HttpRequest;
 
 class DownloadAssetBundle final : public DownloadItem {
  public:
-  // `patch` gives the saved name (its Name) and the expected MD5; `url` must already be the
-  // checked full address.
-  DownloadAssetBundle(std::string url, std::string path, PatchRef patch);
+  // `patch` gives the saved name (its Name), the expected MD5 and the size limit; `url` must
+  // already be the checked full address; `tempFolder` is an existing folder on the file system
+  // of `path` ("" when there is none: the fetch then fails).
+  DownloadAssetBundle(std::string url, std::string path, PatchRef patch, const std::string& tempFolder);
   ~DownloadAssetBundle() override;
 
   // Runs `callback` only when the file arrived, verified and replaced its target.

@@ -34,6 +34,15 @@ class HotAddress {
   // The text after the last "/" (the whole text without one).
   [[nodiscard]] static std::string_view LastSegment(std::string_view url);
 
+  // `segment` as one path segment of an address: every byte other than the unreserved
+  // characters of RFC 3986 (letters, digits, "-", ".", "_", "~") as "%" and two upper-case
+  // hexadecimal digits, so that a blank, "#", "?", "%", "/" or a non-ASCII letter stays part
+  // of the name.
+  [[nodiscard]] static std::string PercentEncoded(std::string_view segment);
+  // `text` with each "%" and two hexadecimal digits turned back into its byte; nullopt for a
+  // "%" without two digits.
+  [[nodiscard]] static std::optional<std::string> PercentDecoded(std::string_view text);
+
   // `text` fit for a log line: everything up to the last "@" of its authority dropped,
   // control characters shown as "?".
   [[nodiscard]] static std::string ForLog(std::string_view text);

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include <hotstart/foundation/AES.h>
@@ -67,6 +70,7 @@ HotPatchManager::HotPatchManager() {
   m_ServerXmlPath = persistent + "/ServerInfo.xml";
   m_LocalXmlPath = persistent + "/LocalInfo.xml";
   m_CdnPath = persistent + "/cdn.json";
+  m_TempPath = persistent + "/" + kTempFolder;
   if (!hotUrlInitialised) {
     hotUrlInitialised = true;
     if (Engine* engine = Engine::Current()) hotUrl = engine->App().dataPath + "/../HotFix/";
@@ -83,6 +87,37 @@ HotPatchManager::HotPatchManager() {
 HotPatchManager::~HotPatchManager() = default;
 
 Component* HotPatchManager::Host() const { return m_Mono.Get(); }
+
+std::int64_t HotPatchManager::PatchBodyLimit(float sizeKilobytes) {
+  // A size that is no finite number at or above 0 never reaches here (the version check
+  // refuses the document); 0 still allows the margin.
+  const double kilobytes = std::isfinite(sizeKilobytes) && sizeKilobytes > 0 ? sizeKilobytes : 0.0;
+  const double bytes = std::ceil(kilobytes * (1.0 + 1.0 / 65536)) * 1024.0;
+  constexpr double kMarginBytes = 4096;
+  return static_cast<std::int64_t>(std::min(bytes + kMarginBytes, 9.0e18));
+}
+
+void HotPatchManager::RemoveLeftovers() {
+  if (m_LeftoversRemoved) return;
+  m_LeftoversRemoved = true;
+  std::error_code ec;
+  if (!std::filesystem::exists(m_TempPath, ec)) return;
+  const auto removed = std::filesystem::remove_all(m_TempPath, ec);
+  if (ec) {
+    Log::Error("HotPatchManager: cannot remove the temporary files of an earlier run in " + m_TempPath + ": " +
+               ec.message());
+  } else if (removed > 1) {
+    Log::Info("HotPatchManager: removed " + std::to_string(removed - 1) + " temporary files of an earlier run");
+  }
+}
+
+std::string HotPatchManager::TempFolder() {
+  std::error_code ec;
+  std::filesystem::create_directories(m_TempPath, ec);
+  if (!ec) return m_TempPath;
+  Log::Error("HotPatchManager: cannot create the temporary folder " + m_TempPath + ": " + ec.message());
+  return {};
+}
 
 std::string HotPatchManager::ComputeABPath(const std::string& name) const {
   auto it = m_HotFixDic.find(name);
@@ -146,18 +181,24 @@ void HotPatchManager::ReadVersion() {
   Engine* engine = Engine::Current();
   std::optional<std::string> text = engine ? engine->Resources().LoadText("Version") : std::nullopt;
   if (!text) {
+    m_VersionTextError = "there is no version text \"Version\"";
     Log::Error("未读到本地版本！");
     return;
   }
   std::string firstLine = SplitKeepEmpty(*text, '\n').front();
   std::vector<std::string> parts = SplitKeepEmpty(firstLine, ';');
-  if (parts.size() < 2) return;
+  if (parts.size() < 2) {
+    m_VersionTextError = "the first line of the version text \"Version\" has no \";\"";
+    return;
+  }
   std::vector<std::string> version = SplitKeepEmpty(parts[0], '|');
   std::vector<std::string> pack = SplitKeepEmpty(parts[1], '|');
   if (version.size() < 2 || pack.size() < 2) {
+    m_VersionTextError = "the first line of the version text \"Version\" has no label|value pairs";
     Log::Error("HotPatchManager: the first line of the version text has no label|value pairs; version unchanged");
     return;
   }
+  m_VersionTextError.clear();
   m_CurVersion = version[1];
   m_CurPackName = pack[1];
 }

@@ -59,8 +59,21 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   static inline double copyTimeoutSeconds = kCopyTimeoutSeconds;          // packed files
   static inline double patchConnectSeconds = kPatchConnectSeconds;
   static inline double patchNoProgressSeconds = kPatchNoProgressSeconds;
+  // A patch file must arrive at least this fast, averaged over each no-progress window.
+  static constexpr double kPatchMinBytesPerSecond = 1024;
+  static inline double patchMinBytesPerSecond = kPatchMinBytesPerSecond;
   static constexpr std::int64_t kMaxCdnListBytes = 64 * 1024;
   static constexpr std::int64_t kMaxServerInfoBytes = 16 * 1024 * 1024;
+  // A server document (or its local copy) is read within this many times its size in memory,
+  // or refused.
+  static constexpr double kMaxServerInfoMemoryFactor = 8;
+  // The folder of the manager's temporary files, below the persistent folder; emptied by the
+  // first Init, so that what a killed run left there does not stay.
+  static constexpr const char* kTempFolder = "HotPatchTemp";
+
+  // The body limit of a patch file listed with `sizeKilobytes`: the size rounded up to whole
+  // kilobytes, with a margin for the rounding of single precision. Always above 0.
+  [[nodiscard]] static std::int64_t PatchBodyLimit(float sizeKilobytes);
 
   // Format of the hot-resource address made from a CDN host entry.
   static inline std::string hotResUrl = "http://{0}";
@@ -101,6 +114,18 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   void SetUnPackSumSize(float value) { m_UnPackSumSize = value; }
   [[nodiscard]] float AlreadyUnPackSize() const { return m_AlreadyUnPackSize; }
   void SetAlreadyUnPackSize(float value) { m_AlreadyUnPackSize = value; }
+  // What the last copy run wrote: the bytes of the copies it replaced, and the names it could
+  // not copy (in list order). AlreadyUnPackSize counts every listed file, written or not.
+  [[nodiscard]] std::int64_t UnPackWrittenBytes() const { return m_UnPackWrittenBytes; }
+  [[nodiscard]] const std::vector<std::string>& UnPackFailed() const { return m_UnPackFailed; }
+  // Why the packed MD5 list could not be read by the last Init ("" when it was read).
+  [[nodiscard]] const std::string& PackedListError() const { return m_PackedListError; }
+  // Why the version text could not be read by the last version check ("" when it was read).
+  [[nodiscard]] const std::string& VersionTextError() const { return m_VersionTextError; }
+  // The round of the running download, 1 for the first, up to 1 + DOWNLOADCOUNT; and the
+  // kilobytes that round fetches in all.
+  [[nodiscard]] int DownloadRound() const { return m_TryDownCount + 1; }
+  [[nodiscard]] float RoundSumSize() const { return m_RoundSumSize; }
 
   // --- folders and addresses
   // m_DownLoadPath + "/" + name when the current patch set lists `name` (exact case), else "".
@@ -124,7 +149,8 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   [[nodiscard]] PatchesRef CurrentPatches() const { return m_CurrentPatches; }
 
   // --- first-run copy
-  // Keeps `mono` as the host of every step routine and reads the packed MD5 list.
+  // Keeps `mono` as the host of every step routine and reads the packed MD5 list. The first
+  // call also removes the manager's temporary files that an earlier run left behind.
   void Init(Component* mono);
   // Lists the packed bundles whose copy is missing or differs; true when there is one.
   bool ComputeUnPackFile();
@@ -179,13 +205,19 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // packed MD5 list and copy
   void ReadMD5();
   [[nodiscard]] Routine UnPackToPersistentDataPath(Action callBack);
+  // Empties the temporary folder (once per manager); logs what it removed.
+  void RemoveLeftovers();
+  // The temporary folder, made when missing; "" (logged) when it cannot be made.
+  [[nodiscard]] std::string TempFolder();
   // Writes one received packed file to the copy folder; false (logged) when it cannot.
   [[nodiscard]] bool SaveCopy(const std::string& name, const HttpRequest& request);
   // CDN
   void DelayCallBack(const std::string& url, bool last, float time);
   // version check
   [[nodiscard]] Routine ReadXml(Action callBack);
-  void ReadServerBody(const std::string& body);
+  // Saves the answered body (streamed to `savedTo`, or in memory when that is empty) as
+  // ServerInfo.xml and reads it.
+  void ReadServerBody(const HttpRequest& request, const std::string& savedTo);
   void CompleteCheck(const HotCallBack& hotCallBack);
   [[nodiscard]] bool CheckLocalAndServerPatch();
   void GetHotAB();
@@ -208,6 +240,8 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   std::string m_ServerXmlPath;
   std::string m_LocalXmlPath;
   std::string m_CdnPath;
+  std::string m_TempPath;
+  bool m_LeftoversRemoved = false;
   ServerInfoRef m_ServerInfo;
   ServerInfoRef m_LocalInfo;
   VersionInfoRef m_GameVersion;
@@ -226,6 +260,11 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   float m_LoadSumSize = 0;
   float m_UnPackSumSize = 0;
   float m_AlreadyUnPackSize = 0;
+  std::int64_t m_UnPackWrittenBytes = 0;
+  std::vector<std::string> m_UnPackFailed;
+  std::string m_PackedListError;
+  std::string m_VersionTextError;
+  float m_RoundSumSize = 0;
   float lastDelay = 0;
   std::string cdnUrl;
 };

@@ -62,8 +62,8 @@ Routine HotPatchManager::ReadCdnXml(Action callBack) {
   std::optional<std::vector<std::string>> hosts;
   try {
     const std::string& body = request->Bytes();
-    const auto saved =
-        FileTool::ReplaceFile(m_CdnPath, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+    const auto saved = FileTool::ReplaceFile(
+        m_CdnPath, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()), TempFolder());
     if (saved) {
       hosts = ParseCdnList(request->Text());
     } else {

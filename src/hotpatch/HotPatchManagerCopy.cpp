@@ -27,21 +27,25 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 
 void HotPatchManager::Init(Component* mono) {
   m_Mono = mono;
+  RemoveLeftovers();
   ReadMD5();
 }
 
 void HotPatchManager::ReadMD5() {
   m_PackedMd5.clear();
   m_PackedOrder.clear();
+  m_PackedListError.clear();
   Engine* engine = Engine::Current();
   std::optional<std::string> bytes = engine ? engine->Resources().LoadBytes("ABMD5") : std::nullopt;
   if (!bytes) {
+    m_PackedListError = "there is no packed MD5 list \"ABMD5\"";
     Log::Error("未读取到本地MD5");
     return;
   }
   Result<ABMD5> list = ReadABMD5(AsBytes(*bytes));
   if (!list) {
-    Log::Error("HotPatchManager: the packed MD5 list \"ABMD5\" cannot be read: " + list.Error());
+    m_PackedListError = "the packed MD5 list \"ABMD5\" cannot be read: " + list.Error();
+    Log::Error("HotPatchManager: " + m_PackedListError);
     return;
   }
   for (ABMD5Base& record : list->ABMD5List) {
@@ -94,6 +98,8 @@ float HotPatchManager::GetUnpackProgress() const { return m_AlreadyUnPackSize / 
 
 Routine HotPatchManager::UnPackToPersistentDataPath(Action callBack) {
   const std::vector<std::string> names = m_UnPackedList;
+  m_UnPackWrittenBytes = 0;
+  m_UnPackFailed.clear();
   for (const std::string& name : names) {
     std::shared_ptr<HttpRequest> request;
     try {
@@ -105,12 +111,18 @@ Routine HotPatchManager::UnPackToPersistentDataPath(Action callBack) {
       Log::Error("UnPack Error" + std::string(e.what()) + " fileName=" + name);
     }
     if (request) co_await request;
+    bool copied = false;
     if (request && request->IsDone()) {
       try {
-        (void)SaveCopy(name, *request);
+        copied = SaveCopy(name, *request);
       } catch (const std::exception& e) {
         Log::Error("UnPack Error" + std::string(e.what()) + " fileName=" + name);
       }
+    }
+    if (copied) {
+      m_UnPackWrittenBytes += static_cast<std::int64_t>(request->Bytes().size());
+    } else {
+      m_UnPackFailed.push_back(name);
     }
     if (auto it = m_PackedMd5.find(name); it != m_PackedMd5.end()) m_AlreadyUnPackSize += it->second->Size;
     if (request) request->Dispose();
@@ -133,7 +145,7 @@ bool HotPatchManager::SaveCopy(const std::string& name, const HttpRequest& reque
     Log::Info("UnPack Error is null fileName=" + name);
     return false;
   }
-  const auto written = FileTool::ReplaceFile(m_UnPackPath + "/" + name, AsBytes(request.Bytes()));
+  const auto written = FileTool::ReplaceFile(m_UnPackPath + "/" + name, AsBytes(request.Bytes()), TempFolder());
   if (!written) {
     Log::Error("UnPack Error" + written.Error());
     return false;

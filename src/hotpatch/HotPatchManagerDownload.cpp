@@ -24,6 +24,8 @@ Routine HotPatchManager::StartDownLoadAB(Action callBack, std::optional<std::vec
   if (ec) Log::Error("HotPatchManager: cannot create the download folder " + m_DownLoadPath + ": " + ec.message());
   Log::Info("m_DownLoadPath=" + m_DownLoadPath);
 
+  const std::string tempFolder = TempFolder();
+  m_RoundSumSize = 0;
   std::vector<std::shared_ptr<DownloadAssetBundle>> items;
   for (const PatchRef& patch : patches) {
     if (!patch) continue;
@@ -32,7 +34,8 @@ Routine HotPatchManager::StartDownLoadAB(Action callBack, std::optional<std::vec
     if (!url)
       Log::Error("HotPatchManager: the address of patch file '" + HotAddress::ForLog(patch->Name) +
                  "' does not stay on the hot-resource server " + HotAddress::ForLog(prefix) + "; not fetched");
-    items.push_back(std::make_shared<DownloadAssetBundle>(url.value_or(""), m_DownLoadPath, patch));
+    items.push_back(std::make_shared<DownloadAssetBundle>(url.value_or(""), m_DownLoadPath, patch, tempFolder));
+    m_RoundSumSize += patch->Size;
   }
 
   for (const auto& item : items) {

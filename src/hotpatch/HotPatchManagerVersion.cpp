@@ -17,6 +17,7 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/HttpClient.h>
 #include <hotstart/platform/Log.h>
+#include <hotstart/platform/Text.h>
 
 namespace hotstart {
 namespace {
@@ -30,15 +31,9 @@ std::string CheckCurrentPatchSet(const VersionInfo& version) {
     const Patch& file = files[i];
     std::string where =
         "file " + std::to_string(i + 1) + " of game version '" + HotAddress::ForLog(version.Version) + "'";
-    if (file.Name.empty()) return where + " has no Name";
-    if (!IsPlainSegment(file.Name))
-      return where + " has the Name '" + HotAddress::ForLog(file.Name) + "', no plain file name";
-    where += " ('" + file.Name + "')";
+    if (IsPlainSegment(file.Name)) where += " ('" + file.Name + "')";
+    if (std::string fault = PatchFault(file); !fault.empty()) return where + " " + fault;
     if (!names.insert(file.Name).second) return where + " repeats its Name";
-    if (file.Url.empty()) return where + " has no Url";
-    if (!HotAddress::IsResourceUrl(file.Url)) return where + " has an Url that leaves the hot-resource server";
-    if (file.Platform.empty()) return where + " has no Platform";
-    if (file.MD5.empty()) return where + " has no MD5";
   }
   return {};
 }
@@ -75,33 +70,42 @@ Routine HotPatchManager::ReadXml(Action callBack) {
   HttpOptions options;
   options.timeoutSeconds = documentTimeoutSeconds;
   options.maxBodyBytes = kMaxServerInfoBytes;
+  // The body streams into a temporary file that becomes ServerInfo.xml whole once answered,
+  // so the document is never held in memory besides its reading.
+  if (const std::string temp = TempFolder(); !temp.empty()) options.saveTo = temp + "/ServerInfo.xml.part";
   std::shared_ptr<HttpRequest> request = Engine::Current()->Http().Get(xmlUrl, options);
   co_await request;
   if (request->IsConnectionError()) {
     Log::Info("Download Error" + request->Error());
   } else {
-    ReadServerBody(request->Bytes());
+    ReadServerBody(*request, options.saveTo);
   }
   request->Dispose();
   if (callBack) callBack();
 }
 
-void HotPatchManager::ReadServerBody(const std::string& body) {
+void HotPatchManager::ReadServerBody(const HttpRequest& request, const std::string& savedTo) {
   try {
-    const auto saved = FileTool::ReplaceFile(
-        m_ServerXmlPath, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+    const std::string& body = request.Bytes();
+    const auto saved = savedTo.empty() ? FileTool::ReplaceFile(
+                                             m_ServerXmlPath,
+                                             std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()))
+                                       : FileTool::CommitFile(savedTo, m_ServerXmlPath);
     std::error_code ec;
     if (!saved || !std::filesystem::exists(m_ServerXmlPath, ec)) {
       if (!saved) Log::Error("HotPatchManager: " + saved.Error());
       Log::Error("热更配置读取错误！");
       return;
     }
-    std::optional<ServerInfo> info = BinarySerializeOpt::XmlDeserialize<ServerInfo>(m_ServerXmlPath);
+    bool tooLarge = false;
+    Result<ServerInfo> info =
+        BinarySerializeOpt::XmlDeserializeWithin<ServerInfo>(m_ServerXmlPath, kMaxServerInfoMemoryFactor, &tooLarge);
     if (!info) {
+      if (tooLarge) Log::Error("HotPatchManager: the server document " + info.Error());
       m_ServerInfo.reset();
       return;
     }
-    m_ServerInfo = std::make_shared<const ServerInfo>(std::move(*info));
+    m_ServerInfo = std::make_shared<const ServerInfo>(std::move(info).Value());
     Log::Info("Download ServerInfo.xml success");
   } catch (const std::exception& e) {
     m_ServerInfo.reset();
@@ -159,13 +163,16 @@ void HotPatchManager::GetHotAB() {
 bool HotPatchManager::CheckLocalAndServerPatch() {
   std::error_code ec;
   if (!std::filesystem::exists(m_LocalXmlPath, ec)) return true;
-  std::optional<ServerInfo> local = BinarySerializeOpt::XmlDeserialize<ServerInfo>(m_LocalXmlPath);
+  bool tooLarge = false;
+  Result<ServerInfo> local =
+      BinarySerializeOpt::XmlDeserializeWithin<ServerInfo>(m_LocalXmlPath, kMaxServerInfoMemoryFactor, &tooLarge);
   if (!local) {
     m_LocalInfo.reset();
+    if (tooLarge) Log::Error("HotPatchManager: the local copy " + local.Error());
     Log::Info("Download m_LocalInfo.xml error");
     return true;
   }
-  m_LocalInfo = std::make_shared<const ServerInfo>(std::move(*local));
+  m_LocalInfo = std::make_shared<const ServerInfo>(std::move(local).Value());
   Log::Info("Download m_LocalInfo.xml success");
   for (const VersionInfo& version : m_LocalInfo->GameVersion) {
     if (!m_CurVersion || version.Version != *m_CurVersion) continue;
@@ -196,8 +203,9 @@ void HotPatchManager::AddDownLoadList(const PatchRef& patch) {
   std::string path = m_DownLoadPath + "/" + patch->Name;
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
+    // The document's digest may be written in either letter case.
     std::optional<std::string> md5 = MD5Manager::Instance().BuildFileMd5(path);
-    if (md5 && *md5 == patch->MD5) return;
+    if (md5 && text::EqualsIgnoringAsciiCase(*md5, patch->MD5)) return;
   }
   m_DownLoadList.push_back(patch);
   m_DownLoadDic[patch->Name] = patch;

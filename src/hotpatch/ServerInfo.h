@@ -43,6 +43,15 @@ struct ServerInfo {
   bool operator==(const ServerInfo&) const = default;
 };
 
+// True for an MD5 text: 32 hexadecimal digits, in lower case only when `lowerCaseOnly`.
+[[nodiscard]] bool IsMd5Text(std::string_view text, bool lowerCaseOnly);
+
+// Why the hot update refuses the file entry `file` of a current patch set ("" when it takes
+// it): a Name that is no plain file name, an Url that would leave the hot-resource server, an
+// empty Platform, an MD5 that is not 32 hexadecimal digits (either letter case), a Size that
+// is negative, infinite or not a number. The text follows the entry, e.g. "has no Url".
+[[nodiscard]] std::string PatchFault(const Patch& file);
+
 template <>
 struct XmlFields<Patch> {
   static constexpr auto kFields =

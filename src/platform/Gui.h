@@ -1,7 +1,7 @@
 #pragma once
 // Immediate-mode drawing. A component draws in its OnGUI step, which the engine runs once per
 // frame, after the routines, for every enabled component on an active object. The stand-in
-// draws nothing: it keeps the labels of the last pass, in screen pixels, and UIView shows
+// draws nothing: it keeps the labels of the last pass, in screen pixels, and HeadlessView shows
 // them. Main thread only.
 
 #include <string>

@@ -160,15 +160,36 @@ std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, 
 int HttpClient::OnTransferInfo(void* user, std::int64_t, std::int64_t received, std::int64_t, std::int64_t) {
   auto& request = *static_cast<HttpRequest*>(user);
   const auto now = std::chrono::steady_clock::now();
+  const double window = request.options_.noProgressSeconds;
+  const double minRate = request.options_.minBytesPerSecond;
+  if (minRate > 0 && received > 0 && request.windowStartBytes_ < 0) {
+    // The windows start with the first byte; until then the no-progress limit holds alone.
+    request.windowStartAt_ = now;
+    request.windowStartBytes_ = received;
+  } else if (minRate > 0 && request.windowStartBytes_ >= 0) {
+    const double span = std::chrono::duration<double>(now - request.windowStartAt_).count();
+    if (span >= window) {
+      const auto arrived = received - request.windowStartBytes_;
+      if (static_cast<double>(arrived) < minRate * span) {
+        char rate[64];
+        std::snprintf(rate, sizeof rate, "%.0f bytes in %.1f s, less than %g bytes/s", static_cast<double>(arrived),
+                      span, minRate);
+        request.Fail("cannot " + std::string(MethodName(request.method_)) + " " + request.safeUrl_ + ": " + rate);
+        return 1;
+      }
+      request.windowStartAt_ = now;
+      request.windowStartBytes_ = received;
+    }
+  }
   if (received != request.lastReceived_) {
     request.lastReceived_ = received;
     request.lastByteAt_ = now;
     return 0;
   }
   const double idle = std::chrono::duration<double>(now - request.lastByteAt_).count();
-  if (idle < request.options_.noProgressSeconds) return 0;
+  if (idle < window) return 0;
   request.Fail("cannot " + std::string(MethodName(request.method_)) + " " + request.safeUrl_ +
-               ": nothing received for " + FormatSeconds(request.options_.noProgressSeconds));
+               ": nothing received for " + FormatSeconds(window));
   return 1;  // makes libcurl end the transfer
 }
 

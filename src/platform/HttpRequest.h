@@ -35,7 +35,11 @@ struct HttpOptions {
   double timeoutSeconds = 0;         // the whole request; 0: no limit
   double connectTimeoutSeconds = 0;  // 0: libcurl's default
   double noProgressSeconds = 0;      // error after this long without a received byte; 0: off
-  std::int64_t maxBodyBytes = 0;     // a longer body is a connection error; 0: no limit
+  // With noProgressSeconds: also an error when a whole window of that length, counted from
+  // the first body byte on, brings fewer bytes than this rate times its length (a server that
+  // drips a byte now and then). 0: off.
+  double minBytesPerSecond = 0;
+  std::int64_t maxBodyBytes = 0;  // a longer body is a connection error; 0: no limit
   // Streams the body into this file instead of memory (created or truncated). Kept when the
   // request is answered (whatever the status); removed after a connection error or Dispose.
   std::string saveTo;
@@ -132,6 +136,8 @@ class HttpRequest final : public AsyncOperation {
   std::int64_t expected_ = -1;  // announced body length, -1 while unknown
   std::int64_t lastReceived_ = 0;
   std::chrono::steady_clock::time_point lastByteAt_;
+  std::int64_t windowStartBytes_ = -1;  // the minimum-rate window: bytes and time at its start
+  std::chrono::steady_clock::time_point windowStartAt_;
   long responseCode_ = 0;
   bool connectionError_ = false;
   bool oversized_ = false;

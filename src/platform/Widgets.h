@@ -1,6 +1,6 @@
 #pragma once
 // The retained UI widgets: plain data components that templates carry (see ObjectData.h for
-// the data form; each lists its stored fields below). The stand-in draws nothing; UIView
+// the data form; each lists its stored fields below). The stand-in draws nothing; HeadlessView
 // shows what they hold and clicks them. Main thread only.
 
 #include <string>
@@ -52,7 +52,7 @@ class Slider : public Component {
   float value_ = 0;
 };
 
-// A button: a click (UIView::Click, or the platform's input) invokes onClick. Stores nothing.
+// A button: a click (HeadlessView::Click, or the platform's input) invokes onClick. Stores nothing.
 class Button : public Component {
  public:
   WidgetEvent<> onClick;

@@ -22,6 +22,7 @@ ObjectManager::~ObjectManager() {
   std::unordered_set<ResouceObj*> records;
   for (const auto& [id, record] : m_ResouceObjDic) records.insert(record);
   for (const auto& [guid, record] : m_AsyncResObjs) records.insert(record);
+  records.insert(m_CancelledAsync.begin(), m_CancelledAsync.end());
   for (ResouceObj* record : records) delete record;
 }
 

@@ -343,6 +343,17 @@ bool ResourceManager::CancleLoad(ResouceObj* res) {
   return true;
 }
 
+bool ResourceManager::IsQueued(const ResouceObj* res) const {
+  if (!res) return false;
+  auto it = m_LoadingAssetDic.find(res->m_Crc);
+  if (it == m_LoadingAssetDic.end()) return false;
+  const AsyncLoadResParam* param = it->second;
+  const auto& queue = *m_LoadingAssetList[static_cast<int>(param->m_Priority)];
+  if (std::find(queue.begin(), queue.end(), param) == queue.end()) return false;
+  return std::any_of(param->m_CallBackList.begin(), param->m_CallBackList.end(),
+                     [res](const AsyncCallBack* callBack) { return callBack->m_ResObj == res; });
+}
+
 void ResourceManager::CallBack(AsyncCallBack& callBack, const std::string& path,
                                const std::shared_ptr<ResouceItem>& item, Object* obj) {
   try {

@@ -129,6 +129,9 @@ class ResourceManager : public Singleton<ResourceManager> {
   // Withdraws the record's callbacks from its asset's queued load; true when that left the
   // load without callers and it was taken off its queue. False once the load has started.
   bool CancleLoad(ResouceObj* res);
+  // True while a callback for `res` waits in a queued load that has not started: what
+  // CancleLoad withdraws.
+  [[nodiscard]] bool IsQueued(const ResouceObj* res) const;
 
  protected:
   // The next identifier that CreatGuid hands out.

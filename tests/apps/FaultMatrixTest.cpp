@@ -1,7 +1,7 @@
 // The hot-update road against a misbehaving server: for each of the three things it fetches
 // (the CDN list, the server document, a patch file) every fault a network or a server can
-// produce. Each row checks the outcome, that each callback of the road ran exactly once,
-// that nothing was written outside the persistent folder and that no partial file sits under
+// produce, and the documents a broken or hostile server can write. Each row checks the outcome, that each callback of
+// the road ran exactly once, that nothing was written outside the persistent folder and that no partial file sits under
 // a real name.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -18,9 +19,11 @@
 #include <set>
 #include <utility>
 
+#include <hotstart/foundation/XmlValues.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
+#include <hotstart/platform/Text.h>
 #include "support/FaultServer.h"
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"
@@ -46,7 +49,14 @@ enum class Fault {
   WrongMd5,
   RedirectToFile,
   Oversized,
-  Traversal
+  Traversal,
+  Endless,       // a body that never ends
+  Trickle,       // a few bytes now and then, never nothing for long
+  BadSize,       // a Size that is no size
+  BadMd5,        // an MD5 that is no digest
+  UpperCaseMd5,  // digests written in upper case
+  TinyElements,  // 16 MiB of tiny elements
+  PartNames,     // listed names that look like temporary files
 };
 
 struct Row {
@@ -78,6 +88,13 @@ const char* Name(Fault f) {
     case Fault::RedirectToFile: return "RedirectToFile";
     case Fault::Oversized: return "Oversized";
     case Fault::Traversal: return "Traversal";
+    case Fault::Endless: return "Endless";
+    case Fault::Trickle: return "Trickle";
+    case Fault::BadSize: return "BadSize";
+    case Fault::BadMd5: return "BadMd5";
+    case Fault::UpperCaseMd5: return "UpperCaseMd5";
+    case Fault::TinyElements: return "TinyElements";
+    case Fault::PartNames: return "PartNames";
   }
   return "?";
 }
@@ -117,6 +134,14 @@ const Row kRows[] = {
     {Target::ServerInfo, Fault::RedirectToFile, kNoDocument, 0},
     {Target::ServerInfo, Fault::Oversized, kNoDocument, 0},
     {Target::ServerInfo, Fault::Traversal, kNoDocument, 0},
+    // A document with an entry the road cannot use is refused whole; one it cannot read
+    // within 8 times its size in memory too.
+    {Target::ServerInfo, Fault::BadSize, kNoDocument, 0},
+    {Target::ServerInfo, Fault::BadMd5, kNoDocument, 0},
+    {Target::ServerInfo, Fault::UpperCaseMd5, kFinished, 1},
+    {Target::ServerInfo, Fault::TinyElements, kNoDocument, 0},
+    // ".a.bin.part" and "a.bin" both arrive whole: no temporary file takes a listed name.
+    {Target::ServerInfo, Fault::PartNames, kFinished, 1},
 
     {Target::Patch, Fault::Refused, kFilesFail, -1},  // the server is gone before the download
     {Target::Patch, Fault::Timeout, kFinished, 2},    // answered in the second round
@@ -129,6 +154,10 @@ const Row kRows[] = {
     {Target::Patch, Fault::RedirectToFile, kFilesFail, 5},
     {Target::Patch, Fault::Oversized, kFilesFail, 5},
     {Target::Patch, Fault::Traversal, kFilesFail, 5},
+    // Cut at the listed size in every round; given up below the minimum rate, answered
+    // whole in the second round.
+    {Target::Patch, Fault::Endless, kFilesFail, 5},
+    {Target::Patch, Fault::Trickle, kFinished, 2},
 };
 
 constexpr const char* kCdnPath = "/cdn.json";
@@ -190,7 +219,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<Row> {};
 
 TEST_P(FaultMatrixTest, RoadEndsAsSpecified) {
   const Row row = GetParam();
-  const bool slowRow = row.fault == Fault::Timeout;
+  const bool slowRow = row.fault == Fault::Timeout || row.fault == Fault::Trickle;
   std::optional<ShortTimeLimits> shortLimits;
   if (slowRow) shortLimits.emplace();
   const double limitSeconds = 15;
@@ -278,6 +307,44 @@ TEST_P(FaultMatrixTest, RoadEndsAsSpecified) {
       if (row.target == Target::ServerInfo) faulty->body += std::string(HotPatchManager::kMaxServerInfoBytes, ' ');
       if (row.target == Target::Patch) faulty->body = contentA + test::FileContent(7 * contentA.size(), 3);
       break;
+    case Fault::Endless: faulty->endless = true; break;
+    case Fault::Trickle:
+      // 80 bytes a second: never a pause of the no-progress limit, far below the minimum rate.
+      faulty->dripBytes = 16;
+      faulty->dripEvery = std::chrono::milliseconds(200);
+      healAfterFirstRequest = true;
+      break;
+    case Fault::BadSize:
+    case Fault::BadMd5:
+    case Fault::UpperCaseMd5:
+    case Fault::PartNames: {
+      if (row.fault == Fault::UpperCaseMd5)
+        for (Patch& file : files) std::transform(file.MD5.begin(), file.MD5.end(), file.MD5.begin(), ::toupper);
+      if (row.fault == Fault::BadMd5) files[1].MD5 = "not-a-digest";
+      if (row.fault == Fault::PartNames) {
+        files[1] = test::PatchOf(".a.bin.part", contentB, "1/.a.bin.part");
+        std::swap(files[0], files[1]);  // the look-alike arrives first and must survive
+        server->SetRule("/HotFix/1/.a.bin.part", patchB);
+      }
+      doc.body = test::ServerInfoXml("1.0.0", 1, files);
+      if (row.fault == Fault::BadSize) {
+        const std::string size = "Size=\"" + XmlValues::FormatSingle(files[1].Size) + "\"";
+        doc.body.replace(doc.body.rfind(size), size.size(), "Size=\"-1e39\"");
+      }
+      wholeBodies["ServerInfo.xml"] = {doc.body};
+      break;
+    }
+    case Fault::TinyElements: {
+      // Elements the document's classes ignore: read whole, they would take about 20 times
+      // the document's size.
+      const std::string xml = test::ServerInfoXml("1.0.0", 1, files);
+      const std::size_t at = xml.rfind("</Patches>");
+      const std::size_t room = static_cast<std::size_t>(HotPatchManager::kMaxServerInfoBytes) - xml.size();
+      doc.body = xml.substr(0, at) + std::string(room / 4 * 4, ' ') + xml.substr(at);
+      for (std::size_t i = at; i + 4 <= at + room / 4 * 4; i += 4) doc.body.replace(i, 4, "<x/>");
+      wholeBodies["ServerInfo.xml"] = {doc.body};
+      break;
+    }
     case Fault::Traversal:
       if (row.target == Target::CdnList) {
         cdn.body = R"({"web":["../../../escape","127.0.0.1:1/../..",")" + host + R"("]})";
@@ -368,7 +435,7 @@ TEST_P(FaultMatrixTest, RoadEndsAsSpecified) {
     if (entry.path().parent_path() == persistent / "DownLoad") {
       const auto listed = std::find_if(files.begin(), files.end(), [&](const Patch& p) { return p.Name == name; });
       ASSERT_NE(listed, files.end()) << "unexpected file " << entry.path();
-      EXPECT_EQ(test::Md5Text(content), listed->MD5) << entry.path();
+      EXPECT_EQ(test::Md5Text(content), text::AsciiLower(listed->MD5)) << entry.path();
     } else if (name == "LocalInfo.xml") {
       EXPECT_EQ(content, doc.body);
     } else {

@@ -1,5 +1,6 @@
-// hotstart-update killed (SIGKILL) at random moments of a download: right after each kill no
-// file under a listed name is partial, and a new run completes with every listed file verified.
+// hotstart-update killed (SIGKILL) at random moments of the first-run copy and of a download:
+// right after each kill no file under a listed name is partial, and a new run completes with
+// every listed file verified and nothing of the killed run left behind.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/FaultServer.h"
+#include "support/PackRun.h"
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"
 
@@ -29,6 +31,32 @@ constexpr int kFiles = 6;
 constexpr std::size_t kFileBytes = 24 * 1024;
 
 std::string Program() { return HOTSTART_UPDATE; }
+
+unsigned Seed() {
+  unsigned seed = std::random_device{}();
+  if (const char* given = std::getenv("HOTSTART_INTERRUPT_SEED"))
+    seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
+  std::printf("interrupt seed %u (set HOTSTART_INTERRUPT_SEED to repeat)\n", seed);
+  ::testing::Test::RecordProperty("seed", std::to_string(seed));
+  return seed;
+}
+
+// The packed MD5 list of `packed`/AssetBundle, written into `resources` by the build tool.
+void PackMd5List(const fs::path& packed, const fs::path& resources) {
+  const auto r = test::RunPack("md5list '" + (packed / "AssetBundle").string() + "' '" +
+                               (resources / "ABMD5.bytes").string() + "'");
+  ASSERT_EQ(r.code, 0) << r.err;
+}
+
+// The bytes of every file below `folder` (0 when there is none).
+std::uintmax_t BytesBelow(const fs::path& folder) {
+  std::uintmax_t bytes = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file()) bytes += it->file_size();
+  return bytes;
+}
 
 // Every file under a listed name has the listed digest; returns the names that do.
 int VerifiedFiles(const fs::path& downloads, const std::vector<Patch>& files, bool& partial) {
@@ -48,16 +76,12 @@ int VerifiedFiles(const fs::path& downloads, const std::vector<Patch>& files, bo
 
 TEST(InterruptTest, KilledDownloadsResumeToVerifiedFiles) {
   ASSERT_TRUE(fs::exists(Program())) << Program();
-  unsigned seed = std::random_device{}();
-  if (const char* given = std::getenv("HOTSTART_INTERRUPT_SEED"))
-    seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
-  std::printf("interrupt seed %u (set HOTSTART_INTERRUPT_SEED to repeat)\n", seed);
-  RecordProperty("seed", std::to_string(seed));
-  std::mt19937 random(seed);
+  std::mt19937 random(Seed());
 
   test::TempDir dir;
   dir.Write("resources/Version.txt", "Version|1.0.0;PackageName|test\n");
   fs::create_directories(dir.Path() / "packed/AssetBundle");
+  PackMd5List(dir.Path() / "packed", dir.Path() / "resources");
   const fs::path persistent = dir.Path() / "persistent";
   const fs::path downloads = persistent / "DownLoad";
 
@@ -124,8 +148,87 @@ TEST(InterruptTest, KilledDownloadsResumeToVerifiedFiles) {
     ASSERT_EQ(resumed.Status(), 0) << "after kill " << round + 1 << ":\n" << test::ReadFile(log);
     bool partial = false;
     ASSERT_EQ(VerifiedFiles(downloads, files, partial), kFiles) << "after kill " << round + 1;
+    EXPECT_EQ(BytesBelow(persistent / "HotPatchTemp"), 0u) << "after the run after kill " << round + 1;
     fs::remove(log, ec);
   }
+}
+
+// Kills during the copy of the packed bundles: each copy is whole or absent right after the
+// kill, whatever temporary files the killed run held, and the next run copies what is
+// missing and leaves none of them.
+TEST(InterruptTest, KilledCopiesLeaveNothingAfterTheNextRun) {
+  constexpr int kCopyKills = 10;
+  constexpr int kBundles = 8;
+  constexpr std::size_t kBundleBytes = 4 * 1024 * 1024;
+  ASSERT_TRUE(fs::exists(Program())) << Program();
+  std::mt19937 random(Seed());
+
+  test::TempDir dir;
+  dir.Write("resources/Version.txt", "Version|1.0.0;PackageName|test\n");
+  std::vector<Patch> bundles;  // name and MD5 of each packed bundle
+  for (int i = 0; i < kBundles; ++i) {
+    const std::string name = "bundle" + std::to_string(i) + ".ab";
+    const std::string content = test::FileContent(kBundleBytes, static_cast<unsigned>(100 + i));
+    dir.Write("packed/AssetBundle/" + name, content);
+    bundles.push_back(test::PatchOf(name, content, name));
+  }
+  PackMd5List(dir.Path() / "packed", dir.Path() / "resources");
+  const fs::path persistent = dir.Path() / "persistent";
+  const fs::path copies = persistent / "Origin";
+
+  FaultServer server;  // answers 404 to the CDN list; the version check is off
+  const std::vector<std::string> args{"--resources",   (dir.Path() / "resources").string(),
+                                      "--packed",      (dir.Path() / "packed").string(),
+                                      "--persistent",  persistent.string(),
+                                      "--hot-url",     server.HostPort(),
+                                      "--network-res", "off"};
+  const std::string log = (dir.Path() / "update.log").string();
+
+  // How long a whole copy takes here, to draw the kill moments from.
+  const auto started = std::chrono::steady_clock::now();
+  {
+    test::ChildProcess whole(Program(), args, log);
+    ASSERT_TRUE(whole.Wait(60));
+    ASSERT_EQ(whole.Status(), 0) << test::ReadFile(log);
+  }
+  const int copyMs = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  std::uniform_int_distribution<int> killAfterMs(0, std::max(copyMs, 1));
+
+  std::uintmax_t leftAfterKills = 0;
+  for (int round = 0; round < kCopyKills; ++round) {
+    std::error_code ec;
+    fs::remove_all(copies, ec);
+    const int delay = killAfterMs(random);
+    {
+      test::ChildProcess child(Program(), args, log);
+      ASSERT_TRUE(FaultServer::WaitFor([&] { return fs::exists(copies); }, 10)) << "no copy began";
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      child.Kill(SIGKILL);
+      ASSERT_TRUE(child.Wait(10));
+      bool partial = false;
+      const int kept = VerifiedFiles(copies, bundles, partial);
+      const std::uintmax_t left = BytesBelow(persistent / "HotPatchTemp");
+      leftAfterKills += left;
+      std::printf("copy kill %2d after %3d ms: %d of %d copies whole, %ju bytes of temporary files\n", round + 1, delay,
+                  kept, kBundles, left);
+      if (partial) FAIL() << "after copy kill " << round + 1 << "; log in " << log;
+    }
+    test::ChildProcess resumed(Program(), args, log);
+    ASSERT_TRUE(resumed.Wait(60)) << "the run after copy kill " << round + 1 << " did not end";
+    ASSERT_EQ(resumed.Status(), 0) << "after copy kill " << round + 1 << ":\n" << test::ReadFile(log);
+    bool partial = false;
+    ASSERT_EQ(VerifiedFiles(copies, bundles, partial), kBundles) << "after copy kill " << round + 1;
+    // Nothing but the copies and the saved CDN answer stays in the persistent folder.
+    for (const auto& entry : fs::recursive_directory_iterator(persistent)) {
+      if (!entry.is_regular_file()) continue;
+      const bool expected = entry.path().parent_path() == copies || entry.path() == persistent / "cdn.json";
+      EXPECT_TRUE(expected) << entry.path() << " left after the run after copy kill " << round + 1;
+    }
+    fs::remove(log, ec);
+  }
+  std::printf("copy kills: %ju bytes of temporary files right after the kills, none after the next runs\n",
+              leftAfterKills);
 }
 
 }  // namespace

@@ -61,12 +61,14 @@ TEST(HotPatchServicesTest, CommandBridgeDoesNothingOffAndroid) {
 TEST(DownloadItemTest, NamePartsComeFromTheAddressAndTheFileFromThePatch) {
   auto patch = std::make_shared<Patch>();
   patch->Name = "saved.ab";
-  DownloadAssetBundle item("http://h/HotFix/1/archive.tar.gz", "/tmp/dl", patch);
+  DownloadAssetBundle item("http://h/HotFix/1/archive.tar.gz", "/tmp/dl", patch, "/tmp/work");
   EXPECT_EQ(item.FileName(), "archive.tar.gz");
   EXPECT_EQ(item.FileNameWithoutExt(), "archive.tar");
   EXPECT_EQ(item.FileExt(), ".gz");
   EXPECT_EQ(item.SaveFilePath(), "/tmp/dl/saved.ab");
-  DownloadAssetBundle bare("http://h/HotFix/noext", "/tmp/dl", patch);
+  // The body arrives in a folder of its own, never under a name a listed file could have.
+  EXPECT_EQ(item.TempFilePath(), "/tmp/work/saved.ab.part");
+  DownloadAssetBundle bare("http://h/HotFix/noext", "/tmp/dl", patch, "/tmp/work");
   EXPECT_EQ(bare.FileName(), "noext");
   EXPECT_EQ(bare.FileExt(), "");
   EXPECT_EQ(bare.GetProcess(), 0);

@@ -6,7 +6,7 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Gui.h>
 #include <hotstart/platform/Log.h>
-#include <hotstart/platform/UIView.h>
+#include <hotstart/platform/HeadlessView.h>
 
 namespace hotstart {
 namespace {
@@ -97,7 +97,7 @@ TEST_F(ConsoleScene, DrawsOneLabelInTheStretchedReferenceFrame) {
   engine.App().screenHeight = 800;
   Log::Info("shown");
   engine.RunFrame();
-  const std::string render = UIView::Render(UIView::Capture(nullptr, nullptr));
+  const std::string render = HeadlessView::Render(HeadlessView::Capture(nullptr, nullptr));
   EXPECT_TRUE(render.starts_with("gui\n  label Console (10,10 800x370) size 32 \"first\\nsecond\\n")) << render;
   EXPECT_TRUE(render.ends_with("\\nshown\"\n")) << render;
 }

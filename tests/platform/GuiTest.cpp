@@ -3,7 +3,7 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Gui.h>
 #include <hotstart/platform/Log.h>
-#include <hotstart/platform/UIView.h>
+#include <hotstart/platform/HeadlessView.h>
 
 namespace hotstart {
 namespace {
@@ -24,7 +24,7 @@ class Caption : public Component {
   }
 };
 
-TEST(GuiTest, EachFrameDrawsAPassThatUIViewShowsOverTheWidgets) {
+TEST(GuiTest, EachFrameDrawsAPassThatTheHeadlessViewShowsOverTheWidgets) {
   Engine engine{std::make_shared<ManualClock>()};
   SceneObject* canvas = engine.CreateObject("Canvas");
   auto* console = engine.CreateObject("Console")->AddComponent<Caption>();
@@ -38,7 +38,7 @@ TEST(GuiTest, EachFrameDrawsAPassThatUIViewShowsOverTheWidgets) {
   ASSERT_EQ(engine.GuiDrawing().Labels().size(), 2u);
   EXPECT_EQ(engine.GuiDrawing().Labels()[0].rect, (GuiRect{20, 20, 1600, 740}));
   EXPECT_EQ(engine.GuiDrawing().Labels()[1].rect, (GuiRect{10, 10, 800, 370}));
-  EXPECT_EQ(UIView::Render(UIView::Capture(canvas, nullptr)),
+  EXPECT_EQ(HeadlessView::Render(HeadlessView::Capture(canvas, nullptr)),
             "ui Canvas\n"
             "gui\n"
             "  label Console (20,20 1600x740) size 12 \"hello\"\n"
@@ -46,10 +46,10 @@ TEST(GuiTest, EachFrameDrawsAPassThatUIViewShowsOverTheWidgets) {
 
   // A disabled drawer draws nothing in the next pass; until then the view leaves it out.
   second->SetEnabled(false);
-  EXPECT_EQ(UIView::Capture(canvas, nullptr).gui.items.size(), 1u);
+  EXPECT_EQ(HeadlessView::Capture(canvas, nullptr).gui.items.size(), 1u);
   engine.RunFrame();
   EXPECT_EQ(engine.GuiDrawing().Labels().size(), 1u);
-  EXPECT_EQ(UIView::Capture(nullptr, nullptr).Values(UIViewItem::Kind::Label), (std::vector<std::string>{"hello"}));
+  EXPECT_EQ(HeadlessView::Capture(nullptr, nullptr).Values(ViewItem::Kind::Label), (std::vector<std::string>{"hello"}));
 }
 
 TEST(GuiTest, DrawingOutsideAPassIsLoggedAndDropped) {

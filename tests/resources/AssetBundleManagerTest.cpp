@@ -332,8 +332,8 @@ TEST(AssetBundleManagerDownload, DownloadFolderComesBeforeTheCopyFolder) {
   test::NginxServer server;
   server.Write("HotFix/ServerInfo.xml", R"(<?xml version="1.0" encoding="utf-8"?>
 <ServerInfo><GameVersion Version="1.0.0"><Patches Version="1" Des="">
-  <Files Name="assetbundleconfig" Url="/1/assetbundleconfig" Platform="StandaloneWindows64" MD5="x" Size="1" />
-  <Files Name="UI" Url="/1/UI" Platform="StandaloneWindows64" MD5="x" Size="1" />
+  <Files Name="assetbundleconfig" Url="/1/assetbundleconfig" Platform="StandaloneWindows64" MD5="0123456789abcdef0123456789abcdef" Size="1" />
+  <Files Name="UI" Url="/1/UI" Platform="StandaloneWindows64" MD5="0123456789abcdef0123456789abcdef" Size="1" />
 </Patches></GameVersion></ServerInfo>)");
   test::WriteFile(BundleScene::Root() / "Resources/Version.txt", "a|1.0.0;b|pack");
   scene.Settings()->hotResURL = server.Url("");

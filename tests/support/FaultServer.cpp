@@ -91,24 +91,35 @@ FaultRule FaultRule::Redirect(std::string location, int status) {
   return rule;
 }
 
-FaultServer::FaultServer() {
+FaultServer::FaultServer(Loopback loopback) : v6_(loopback == Loopback::V6) {
   defaultRule_.status = 404;
   defaultRule_.body = "not found";
-  listenFd_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  listenFd_.Reset(::socket(v6_ ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!listenFd_) throw std::runtime_error(std::string("fault server: socket: ") + std::strerror(errno));
   const int on = 1;
   setsockopt(listenFd_.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(listenFd_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  if (v6_) {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_addr = in6addr_loopback;
+    length = sizeof v6;
+  } else {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+    v4.sin_family = AF_INET;
+    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    length = sizeof v4;
+  }
+  if (::bind(listenFd_.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       ::listen(listenFd_.Get(), 64) != 0 ||
       ::getsockname(listenFd_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     const std::string why = std::strerror(errno);
-    throw std::runtime_error("fault server: cannot listen on 127.0.0.1: " + why);
+    throw std::runtime_error(std::string("fault server: cannot listen on ") + (v6_ ? "[::1]" : "127.0.0.1") + ": " +
+                             why);
   }
-  port_ = ntohs(address.sin_port);
+  port_ = ntohs(v6_ ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                    : reinterpret_cast<sockaddr_in&>(address).sin_port);
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
     throw std::runtime_error(std::string("fault server: pipe: ") + std::strerror(errno));
@@ -143,7 +154,7 @@ void FaultServer::SetDefaultRule(FaultRule rule) {
   defaultRule_ = std::move(rule);
 }
 
-std::string FaultServer::HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string FaultServer::HostPort() const { return (v6_ ? "[::1]:" : "127.0.0.1:") + std::to_string(port_); }
 
 std::string FaultServer::Url(std::string_view target) const { return "http://" + HostPort() + std::string(target); }
 
@@ -253,11 +264,12 @@ bool FaultServer::Answer(int& fd, const std::string& method, const FaultRule& ru
   if (rule.delay.count() > 0 && !Pause(fd, rule.delay)) return false;
 
   const bool cut = rule.sendOnly && *rule.sendOnly < rule.body.size();
-  const bool keepAlive = !cut && rule.announceLength && rule.end == FaultRule::End::KeepAlive;
+  const bool announce = rule.announceLength && !rule.endless;
+  const bool keepAlive = !cut && announce && rule.end == FaultRule::End::KeepAlive;
   std::string head = "HTTP/1.1 " + std::to_string(rule.status) + " " + std::string(Reason(rule.status)) + "\r\n";
   const bool ownLength = std::any_of(rule.headers.begin(), rule.headers.end(),
                                      [](const auto& header) { return Lower(header.first) == "content-length"; });
-  if (!ownLength && rule.announceLength) head += "Content-Length: " + std::to_string(rule.body.size()) + "\r\n";
+  if (!ownLength && announce) head += "Content-Length: " + std::to_string(rule.body.size()) + "\r\n";
   for (const auto& [name, value] : rule.headers) head += name + ": " + value + "\r\n";
   if (!keepAlive) head += "Connection: close\r\n";
   head += "\r\n";
@@ -267,10 +279,12 @@ bool FaultServer::Answer(int& fd, const std::string& method, const FaultRule& ru
     std::string_view body = rule.body;
     if (cut) body = body.substr(0, *rule.sendOnly);
     const std::size_t piece = rule.dripBytes > 0 ? rule.dripBytes : std::max<std::size_t>(body.size(), 1);
-    for (std::size_t at = 0; at < body.size(); at += piece) {
-      if (rule.dripBytes > 0 && rule.dripEvery.count() > 0 && !Pause(fd, rule.dripEvery)) return false;
-      if (!SendAll(fd, body.substr(at, piece))) return false;
-    }
+    do {
+      for (std::size_t at = 0; at < body.size(); at += piece) {
+        if (rule.dripBytes > 0 && rule.dripEvery.count() > 0 && !Pause(fd, rule.dripEvery)) return false;
+        if (!SendAll(fd, body.substr(at, piece))) return false;
+      }
+    } while (rule.endless && !body.empty());
   }
   if (keepAlive) return true;
   if (rule.end == FaultRule::End::Reset) {

@@ -1,5 +1,5 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 that misbehaves on demand: per request path a rule says
+// A small HTTP/1.1 server on 127.0.0.1 (or [::1]) that misbehaves on demand: per request path a rule says
 // what to answer and how (late, dripping, cut short, reset, never). It records every request
 // (method, path, connection, times) for tests that check order and count. One thread per
 // connection, at most kMaxConnections at a time; the destructor ends them all within about a
@@ -40,6 +40,9 @@ struct FaultRule {
   // Body bytes actually sent; Content-Length still announces the whole body. A cut body
   // never keeps the connection alive.
   std::optional<std::size_t> sendOnly;
+  // The body (dripped or not) is sent again and again until the client goes or the server
+  // stops: a body that never ends. Implies announceLength false.
+  bool endless = false;
   End end = End::KeepAlive;
 
   [[nodiscard]] static FaultRule Redirect(std::string location, int status = 302);
@@ -58,8 +61,10 @@ class FaultServer {
  public:
   static constexpr int kMaxConnections = 32;
 
-  // Listens on a free port of 127.0.0.1; throws std::runtime_error when it cannot.
-  FaultServer();
+  enum class Loopback { V4, V6 };
+  // Listens on a free port of 127.0.0.1, or of [::1]; throws std::runtime_error when it
+  // cannot.
+  explicit FaultServer(Loopback loopback = Loopback::V4);
   ~FaultServer();
   FaultServer(const FaultServer&) = delete;
   FaultServer& operator=(const FaultServer&) = delete;
@@ -70,8 +75,9 @@ class FaultServer {
   void SetDefaultRule(FaultRule rule);
 
   [[nodiscard]] int Port() const { return port_; }
+  // "127.0.0.1:PORT" or "[::1]:PORT".
   [[nodiscard]] std::string HostPort() const;
-  // "http://127.0.0.1:PORT" + target.
+  // "http://" + HostPort() + target.
   [[nodiscard]] std::string Url(std::string_view target) const;
 
   [[nodiscard]] std::vector<FaultRequestRecord> Requests() const;
@@ -108,6 +114,7 @@ class FaultServer {
   UniqueFd wakeRead_;
   UniqueFd wakeWrite_;
   int port_ = 0;
+  bool v6_ = false;
   std::thread acceptThread_;
 
   mutable std::mutex mutex_;

@@ -1,6 +1,6 @@
 #pragma once
-// Runs the built hotstart-pack tool through the shell (30 s limit): `arguments` is a shell
-// command line, quoted by the caller.
+// Runs the built programs (hotstart-pack, hotstart-update) through the shell with a time
+// limit: `arguments` is a shell command line, quoted by the caller.
 
 #include <string>
 
@@ -12,6 +12,11 @@ struct PackRun {
   std::string err;  // standard error
 };
 
+// hotstart-pack, at most 30 s.
 [[nodiscard]] PackRun RunPack(const std::string& arguments);
+
+// hotstart-update, at most `seconds`. `shellPrefix` runs in the same shell first (a "cd DIR
+// && ", a "ulimit -f N;").
+[[nodiscard]] PackRun RunUpdate(const std::string& arguments, const std::string& shellPrefix = {}, int seconds = 60);
 
 }  // namespace hotstart::test

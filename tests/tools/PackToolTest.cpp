@@ -189,10 +189,10 @@ TEST(PackTool, ChecksServerDocuments) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("current 3 with 1 files"), std::string::npos) << r.out;
   auto bad = dir.Write("bad.xml", R"(<ServerInfo><GameVersion Version="1"><Patches Version="3">
-      <Files Name="ui" Url="/3/other" MD5="ABC" Size="1"/></Patches></GameVersion></ServerInfo>)");
+      <Files Name="ui" Url="/3/other" Platform="Android" MD5="ABC" Size="1"/></Patches></GameVersion></ServerInfo>)");
   r = Pack("serverinfo-check " + bad.string());
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("last segment differs"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("last segment, decoded, is not its Name"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("MD5 'ABC'"), std::string::npos) << r.err;
 }
 

@@ -14,8 +14,11 @@
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/foundation/NrbfReader.h>
+#include <hotstart/foundation/PathRules.h>
 #include <hotstart/hotpatch/ABMD5.h>
+#include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/hotpatch/ServerInfo.h>
+#include <hotstart/platform/Text.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include "PackCommand.h"
 
@@ -68,6 +71,7 @@ int Crypt(const std::vector<std::string>& args, bool encrypt) {
     if (encrypt == isContainer) {
       std::fprintf(stderr, "hotstart-pack: '%s' is %s; left as it is\n", file.c_str(),
                    isContainer ? "already a container" : "not a container");
+      if (!encrypt) rc = 1;  // nothing to decrypt is a failure of the command
       continue;
     }
     bool ok = encrypt ? AES::AESFileEncrypt(file, phrase) : AES::AESFileDecrypt(file, phrase);
@@ -84,6 +88,19 @@ int Write(const std::string& path, const Bytes& bytes, const std::string& what) 
   return 0;
 }
 
+// Why the game cannot copy the bundle file `name` found in the bundle folder (`inScenes`: in
+// its scene sub-folder); "" when it can. The game reads the list's names as UTF-8, copies
+// each name as one file of its copy folder, and looks for a name containing ".scene" in the
+// scene sub-folder and for every other name in the bundle folder itself.
+std::string BundleNameFault(const std::string& name, bool inScenes) {
+  if (!IsValidUtf8(name)) return "is not valid UTF-8";
+  if (!IsPlainSegment(name)) return "is not one plain file name";
+  const bool scene = name.find(".scene") != std::string::npos;
+  if (scene && !inScenes) return "contains \".scene\" but lies outside AbScene/, where the game looks for it";
+  if (!scene && inScenes) return "lies in AbScene/ but does not contain \".scene\", so the game looks for it outside";
+  return {};
+}
+
 // Every file of the bundle folder and of its scene sub-folder, by file name.
 int Md5List(const std::vector<std::string>& args) {
   if (args.size() != 2) return Misuse("md5list <bundle folder> <output file>");
@@ -92,8 +109,13 @@ int Md5List(const std::vector<std::string>& args) {
   std::vector<fs::path> files;
   for (const auto& dir : {folder, folder / "AbScene"}) {
     if (!fs::is_directory(dir)) continue;
-    for (const auto& entry : fs::directory_iterator(dir))
-      if (entry.is_regular_file()) files.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string name = entry.path().filename().string();
+      if (auto fault = BundleNameFault(name, dir != folder); !fault.empty())
+        return Fail("bundle '" + text::Printable(name) + "' in '" + dir.string() + "' " + fault);
+      files.push_back(entry.path());
+    }
   }
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
@@ -270,13 +292,9 @@ int Inspect(const std::vector<std::string>& args) {
   return 0;
 }
 
-bool IsMd5Text(const std::string& s) {
-  return s.size() == 32 &&
-         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// The rules the hot update relies on: unique names per patch set, the last Url segment
-// equal to Name, MD5 texts in lower-case hexadecimal.
+// The rules the hot update relies on: every entry one the game takes (PatchFault), unique
+// names per patch set, the last Url segment (percent-decoded) equal to Name, MD5 texts in
+// lower-case hexadecimal.
 int ServerInfoCheck(const std::vector<std::string>& args) {
   if (args.size() != 1) return Misuse("serverinfo-check <ServerInfo.xml>");
   auto bytes = FileTool::ReadFile(args[0]);
@@ -292,13 +310,18 @@ int ServerInfoCheck(const std::vector<std::string>& args) {
     for (const auto& patches : version.Patches) {
       std::set<std::string> names;
       auto where = "game version '" + version.Version + "' patch set " + std::to_string(patches.Version) + ": ";
-      for (const auto& file : patches.Files) {
-        if (!names.insert(file.Name).second) problem(where + "file '" + file.Name + "' listed twice");
-        auto slash = file.Url.find_last_of('/');
-        if (file.Url.substr(slash == std::string::npos ? 0 : slash + 1) != file.Name)
-          problem(where + "file '" + file.Name + "' has Url '" + file.Url + "' whose last segment differs");
-        if (!IsMd5Text(file.MD5))
-          problem(where + "file '" + file.Name + "' has MD5 '" + file.MD5 + "', not 32 lower-case hex digits");
+      for (std::size_t i = 0; i < patches.Files.size(); ++i) {
+        const Patch& file = patches.Files[i];
+        const std::string entry = "file " + std::to_string(i + 1) + " ('" + text::Printable(file.Name) + "') ";
+        if (auto fault = PatchFault(file); !fault.empty())
+          problem(where + entry + fault + ": the game refuses the whole document");
+        if (!names.insert(file.Name).second) problem(where + entry + "is listed twice");
+        const auto decoded = HotAddress::PercentDecoded(HotAddress::LastSegment(file.Url));
+        if (!decoded || *decoded != file.Name)
+          problem(where + entry + "has Url '" + text::Printable(file.Url) +
+                  "' whose last segment, decoded, is not its Name");
+        if (IsMd5Text(file.MD5, false) && !IsMd5Text(file.MD5, true))
+          problem(where + entry + "has MD5 '" + file.MD5 + "', not 32 lower-case hex digits");
       }
     }
     std::printf("game version '%s': %zu patch sets, current %d with %zu files\n", version.Version.c_str(),

@@ -9,7 +9,9 @@
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/foundation/PathRules.h>
+#include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/hotpatch/ServerInfo.h>
+#include <hotstart/platform/Text.h>
 #include "PackCommand.h"
 
 namespace hotstart::pack {
@@ -55,6 +57,19 @@ int Save(const std::string& path, const std::string& text) {
   return 0;
 }
 
+// `path` with each "/"-separated segment percent-encoded: the address of a file of that name.
+std::string EncodedPath(std::string_view path) {
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = path.find('/', start);
+    out += HotAddress::PercentEncoded(path.substr(start, slash - start));
+    if (slash == std::string_view::npos) return out;
+    out += '/';
+    start = slash + 1;
+  }
+}
+
 int ServerInfoCommand(const std::vector<std::string>& args) {
   std::map<std::string, std::string> flags;
   if (auto e = ReadFlags(args, flags, nullptr); !e.empty()) return Misuse(kServerInfoUsage, e);
@@ -80,13 +95,17 @@ int ServerInfoCommand(const std::vector<std::string>& args) {
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
     const std::string name = file.filename().string();
-    if (!IsPlainSegment(name)) return Fail("'" + name + "' in '" + folder + "' cannot stand as a patch file name");
+    if (!IsPlainSegment(name) || !IsValidUtf8(name))
+      return Fail("'" + text::Printable(name) + "' in '" + folder + "' cannot stand as a patch file name");
     auto md5 = MD5Manager::Instance().BuildFileMd5(file.string());
     if (!md5) return Fail("cannot read '" + file.string() + "'");
     const auto bytes = fs::file_size(file, ec);
     if (ec) return Fail("cannot read the size of '" + file.string() + "': " + ec.message());
-    patches.Files.push_back(
-        Patch{name, prefix + name, flags["--platform"], *md5, static_cast<float>(static_cast<double>(bytes) / 1024.0)});
+    Patch entry{name, EncodedPath(prefix) + HotAddress::PercentEncoded(name), flags["--platform"], *md5,
+                static_cast<float>(static_cast<double>(bytes) / 1024.0)};
+    if (auto fault = PatchFault(entry); !fault.empty())
+      return Fail("the entry of '" + text::Printable(name) + "' " + fault + "; the game would refuse the document");
+    patches.Files.push_back(std::move(entry));
   }
   VersionInfo version;
   version.Version = flags["--game-version"];

@@ -24,10 +24,10 @@ namespace hotstart {
 class Engine;
 class SceneObject;
 
-struct UIViewItem {
+struct ViewItem {
   enum class Kind { Text, Slider, Image, Button, Toggle, Label };
   Kind kind = Kind::Text;
-  // The widget's object, as UIView::PathOf gives it.
+  // The widget's object, as HeadlessView::PathOf gives it.
   std::string path;
   // Text: the text; slider: the value with two decimals; image: the sprite's name or "none";
   // button: its label; toggle: "on" or "off"; immediate-mode label: its text.
@@ -38,32 +38,32 @@ struct UIViewItem {
   Handle<Component> widget;
 };
 
-struct UIViewPanel {
+struct ViewPanel {
   std::string path;
-  std::vector<UIViewItem> items;
+  std::vector<ViewItem> items;
 };
 
-struct UIViewState {
-  // The UI root's widgets outside the window root; its path is empty without a UI root.
-  UIViewPanel root;
+struct ViewState {
+  // The UI root's widgets outside the window root; its path is empty without a shown UI root.
+  ViewPanel root;
   // The shown children of the window root, back to front: the last is drawn in front.
-  std::vector<UIViewPanel> windows;
+  std::vector<ViewPanel> windows;
   // The immediate-mode labels, in drawing order, each at the path of the object whose
   // component drew it; the path is "gui" when there are any.
-  UIViewPanel gui;
+  ViewPanel gui;
 
   // The first item at `path` in drawing order, or nullptr.
-  [[nodiscard]] const UIViewItem* Find(std::string_view path) const;
+  [[nodiscard]] const ViewItem* Find(std::string_view path) const;
   // The values of every item of `kind`, in drawing order.
-  [[nodiscard]] std::vector<std::string> Values(UIViewItem::Kind kind) const;
+  [[nodiscard]] std::vector<std::string> Values(ViewItem::Kind kind) const;
 };
 
-class UIView {
+class HeadlessView {
  public:
   // What is shown under `uiRoot` and `windowRoot`; either may be nullptr. The window root
   // may lie under the UI root or elsewhere. The labels come from the engine of either root,
   // else the current engine.
-  [[nodiscard]] static UIViewState Capture(const SceneObject* uiRoot, const SceneObject* windowRoot);
+  [[nodiscard]] static ViewState Capture(const SceneObject* uiRoot, const SceneObject* windowRoot);
 
   // Plain text, one line per panel and per item:
   //   ui Canvas
@@ -74,7 +74,7 @@ class UIView {
   //   gui
   //     label Console (20,20 1600x740) size 15 "first line\nsecond line"
   // Texts are quoted with '"', '\\' and line breaks escaped.
-  [[nodiscard]] static std::string Render(const UIViewState& state);
+  [[nodiscard]] static std::string Render(const ViewState& state);
 
   // The unique path of `object` from the scene root.
   [[nodiscard]] static std::string PathOf(const SceneObject& object);

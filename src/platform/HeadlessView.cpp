@@ -1,4 +1,4 @@
-#include <hotstart/platform/UIView.h>
+#include <hotstart/platform/HeadlessView.h>
 
 #include <charconv>
 #include <cstdio>
@@ -13,7 +13,7 @@
 namespace hotstart {
 namespace {
 
-using Kind = UIViewItem::Kind;
+using Kind = ViewItem::Kind;
 
 bool Drawn(const Component& c) { return c.Enabled() && !c.IsDestroyed(); }
 
@@ -39,11 +39,11 @@ class Collector {
 
   // Depth first, this object first; `labelled`: inside a button or toggle, whose label its
   // texts are.
-  void Walk(const SceneObject& object, std::vector<UIViewItem>& out, bool labelled = false) {
+  void Walk(const SceneObject& object, std::vector<ViewItem>& out, bool labelled = false) {
     if (&object == skip_ || object.IsDestroyed() || !object.ActiveInHierarchy()) return;
     std::string path;
     auto item = [&](Kind kind, const Component& widget, std::string value) {
-      if (path.empty()) path = UIView::PathOf(object);
+      if (path.empty()) path = HeadlessView::PathOf(object);
       out.push_back({kind, path, std::move(value), {}, Handle<Component>(const_cast<Component*>(&widget))});
       return &out.back();
     };
@@ -131,8 +131,8 @@ std::string Quoted(std::string_view text) {
   return out + "\"";
 }
 
-void RenderItems(const std::vector<UIViewItem>& items, std::string& out) {
-  for (const UIViewItem& item : items) {
+void RenderItems(const std::vector<ViewItem>& items, std::string& out) {
+  for (const ViewItem& item : items) {
     switch (item.kind) {
       case Kind::Text: out += "  text " + item.path + " " + Quoted(item.value); break;
       case Kind::Slider: out += "  slider " + item.path + " " + item.value; break;
@@ -147,32 +147,32 @@ void RenderItems(const std::vector<UIViewItem>& items, std::string& out) {
 
 }  // namespace
 
-const UIViewItem* UIViewState::Find(std::string_view path) const {
-  for (const UIViewItem& item : root.items)
+const ViewItem* ViewState::Find(std::string_view path) const {
+  for (const ViewItem& item : root.items)
     if (item.path == path) return &item;
-  for (const UIViewPanel& window : windows)
-    for (const UIViewItem& item : window.items)
+  for (const ViewPanel& window : windows)
+    for (const ViewItem& item : window.items)
       if (item.path == path) return &item;
-  for (const UIViewItem& item : gui.items)
+  for (const ViewItem& item : gui.items)
     if (item.path == path) return &item;
   return nullptr;
 }
 
-std::vector<std::string> UIViewState::Values(UIViewItem::Kind kind) const {
+std::vector<std::string> ViewState::Values(ViewItem::Kind kind) const {
   std::vector<std::string> out;
-  auto add = [&](const UIViewPanel& panel) {
-    for (const UIViewItem& item : panel.items)
+  auto add = [&](const ViewPanel& panel) {
+    for (const ViewItem& item : panel.items)
       if (item.kind == kind) out.push_back(item.value);
   };
   add(root);
-  for (const UIViewPanel& window : windows) add(window);
+  for (const ViewPanel& window : windows) add(window);
   add(gui);
   return out;
 }
 
-UIViewState UIView::Capture(const SceneObject* uiRoot, const SceneObject* windowRoot) {
-  UIViewState state;
-  if (uiRoot && !uiRoot->IsDestroyed()) {
+ViewState HeadlessView::Capture(const SceneObject* uiRoot, const SceneObject* windowRoot) {
+  ViewState state;
+  if (uiRoot && !uiRoot->IsDestroyed() && uiRoot->ActiveInHierarchy()) {
     state.root.path = PathOf(*uiRoot);
     Collector(windowRoot).Walk(*uiRoot, state.root.items);
   }
@@ -181,7 +181,7 @@ UIViewState UIView::Capture(const SceneObject* uiRoot, const SceneObject* window
     for (int i = 0; i < windowRoot->ChildCount(); ++i) {
       const SceneObject& window = *windowRoot->Child(i);
       if (window.IsDestroyed() || !window.ActiveInHierarchy()) continue;
-      UIViewPanel panel{PathOf(window), {}};
+      ViewPanel panel{PathOf(window), {}};
       none.Walk(window, panel.items);
       state.windows.push_back(std::move(panel));
     }
@@ -202,7 +202,7 @@ UIViewState UIView::Capture(const SceneObject* uiRoot, const SceneObject* window
   return state;
 }
 
-std::string UIView::Render(const UIViewState& state) {
+std::string HeadlessView::Render(const ViewState& state) {
   std::string out;
   if (!state.root.path.empty()) {
     out += "ui " + state.root.path + "\n";
@@ -219,13 +219,13 @@ std::string UIView::Render(const UIViewState& state) {
   return out;
 }
 
-std::string UIView::PathOf(const SceneObject& object) {
+std::string HeadlessView::PathOf(const SceneObject& object) {
   std::string path = SegmentOf(object);
   for (const SceneObject* p = object.Parent(); p; p = p->Parent()) path = SegmentOf(*p) + "/" + path;
   return path;
 }
 
-SceneObject* UIView::Resolve(const Engine& engine, std::string_view path) {
+SceneObject* HeadlessView::Resolve(const Engine& engine, std::string_view path) {
   std::vector<const SceneObject*> candidates;
   for (const auto& root : engine.Roots()) candidates.push_back(root.get());
   const SceneObject* current = nullptr;
@@ -240,7 +240,7 @@ SceneObject* UIView::Resolve(const Engine& engine, std::string_view path) {
   return const_cast<SceneObject*>(current);
 }
 
-Result<Component*> UIView::Click(const Engine& engine, std::string_view path) {
+Result<Component*> HeadlessView::Click(const Engine& engine, std::string_view path) {
   using Clicked = Result<Component*>;
   SceneObject* object = Resolve(engine, path);
   if (!object) return Clicked::Failure("cannot click '" + std::string(path) + "': no such object");

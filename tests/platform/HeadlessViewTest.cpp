@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <hotstart/platform/Engine.h>
-#include <hotstart/platform/UIView.h>
+#include <hotstart/platform/HeadlessView.h>
 #include <hotstart/platform/Widgets.h>
 
 namespace hotstart {
@@ -9,7 +9,7 @@ namespace {
 
 // Canvas with a status text and a bar, and a window root with three windows: a panel, a
 // hidden one and two dialogs of the same name.
-class UIViewTest : public ::testing::Test {
+class HeadlessViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     canvas = engine.CreateObject("Canvas");
@@ -50,9 +50,9 @@ class UIViewTest : public ::testing::Test {
   std::vector<std::string> clicks;
 };
 
-TEST_F(UIViewTest, RendersWhatIsDrawnInDrawingOrder) {
-  const UIViewState state = UIView::Capture(canvas, wndRoot);
-  EXPECT_EQ(UIView::Render(state),
+TEST_F(HeadlessViewTest, RendersWhatIsDrawnInDrawingOrder) {
+  const ViewState state = HeadlessView::Capture(canvas, wndRoot);
+  EXPECT_EQ(HeadlessView::Render(state),
             "ui Canvas\n"
             "  text Canvas/Status \"加载中...\"\n"
             "  slider Canvas/Bar 0.25\n"
@@ -66,23 +66,23 @@ TEST_F(UIViewTest, RendersWhatIsDrawnInDrawingOrder) {
             "window Canvas/WndRoot/Dialog[2] (front)\n"
             "  text Canvas/WndRoot/Dialog[2]/Title \"two\\n\\\"quoted\\\"\"\n"
             "  button Canvas/WndRoot/Dialog[2]/Ok \"确定\"\n");
-  EXPECT_EQ(state.Values(UIViewItem::Kind::Button), (std::vector<std::string>{"确定", "确定"}));
+  EXPECT_EQ(state.Values(ViewItem::Kind::Button), (std::vector<std::string>{"确定", "确定"}));
   ASSERT_NE(state.Find("Canvas/Bar"), nullptr);
-  EXPECT_EQ(state.Find("Canvas/Bar")->kind, UIViewItem::Kind::Slider);
+  EXPECT_EQ(state.Find("Canvas/Bar")->kind, ViewItem::Kind::Slider);
 
   // Moving a window to the end of its siblings brings it to the front.
   wndRoot->Child(0)->SetAsLastSibling();
-  const UIViewState moved = UIView::Capture(canvas, wndRoot);
+  const ViewState moved = HeadlessView::Capture(canvas, wndRoot);
   ASSERT_EQ(moved.windows.size(), 3u);
   EXPECT_EQ(moved.windows.back().path, "Canvas/WndRoot/Panel");
 
   // Without a window root everything is the UI root's; without either nothing is shown.
-  EXPECT_TRUE(UIView::Capture(canvas, nullptr).windows.empty());
-  EXPECT_EQ(UIView::Capture(canvas, nullptr).Values(UIViewItem::Kind::Button).size(), 2u);
-  EXPECT_EQ(UIView::Render(UIView::Capture(nullptr, nullptr)), "");
+  EXPECT_TRUE(HeadlessView::Capture(canvas, nullptr).windows.empty());
+  EXPECT_EQ(HeadlessView::Capture(canvas, nullptr).Values(ViewItem::Kind::Button).size(), 2u);
+  EXPECT_EQ(HeadlessView::Render(HeadlessView::Capture(nullptr, nullptr)), "");
 }
 
-TEST_F(UIViewTest, ClicksByPath) {
+TEST_F(HeadlessViewTest, ClicksByPath) {
   const struct {
     const char* path;
     const char* error;  // nullptr: clicked
@@ -96,22 +96,22 @@ TEST_F(UIViewTest, ClicksByPath) {
       {"Canvas/Status", "cannot click 'Canvas/Status': it has no enabled button or toggle"},
   };
   for (const auto& c : cases) {
-    auto clicked = UIView::Click(engine, c.path);
+    auto clicked = HeadlessView::Click(engine, c.path);
     EXPECT_EQ(clicked.Ok(), c.error == nullptr) << c.path;
     if (c.error) {
       EXPECT_EQ(clicked.Error(), c.error);
     }
   }
   EXPECT_EQ(clicks, (std::vector<std::string>{"two", "one"}));
-  EXPECT_EQ(UIView::Capture(canvas, wndRoot).Find("Canvas/WndRoot/Panel/Music")->value, "off");
+  EXPECT_EQ(HeadlessView::Capture(canvas, wndRoot).Find("Canvas/WndRoot/Panel/Music")->value, "off");
 
   // An object being destroyed is clicked until the frame ends, as the engine still runs it.
   engine.Destroy(wndRoot->Child(2));
-  EXPECT_TRUE(UIView::Click(engine, "Canvas/WndRoot/Dialog[1]/Ok").Ok());
+  EXPECT_TRUE(HeadlessView::Click(engine, "Canvas/WndRoot/Dialog[1]/Ok").Ok());
   engine.RunFrame();
-  EXPECT_FALSE(UIView::Click(engine, "Canvas/WndRoot/Dialog[2]/Ok").Ok());
+  EXPECT_FALSE(HeadlessView::Click(engine, "Canvas/WndRoot/Dialog[2]/Ok").Ok());
   EXPECT_EQ(clicks, (std::vector<std::string>{"two", "one", "one"}));
-  EXPECT_EQ(UIView::PathOf(*wndRoot->Child(2)), "Canvas/WndRoot/Dialog") << "one left: no index";
+  EXPECT_EQ(HeadlessView::PathOf(*wndRoot->Child(2)), "Canvas/WndRoot/Dialog") << "one left: no index";
 }
 
 }  // namespace

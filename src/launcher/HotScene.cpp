@@ -1,0 +1,84 @@
+#include <hotstart/launcher/HotScene.h>
+
+#include <exception>
+#include <functional>
+#include <typeinfo>
+
+#include <hotstart/hotpatch/VerInfo.h>
+#include <hotstart/platform/ComponentRegistry.h>
+#include <hotstart/platform/FieldVisitor.h>
+#include <hotstart/platform/Log.h>
+
+namespace hotstart {
+
+HOTSTART_REGISTER_COMPONENT(HotScene);
+
+namespace {
+
+// The first live object named `name` that is active in the hierarchy, depth first from the roots.
+SceneObject* FindActive(const SceneObject& object, const std::string& name) {
+  if (object.IsDestroyed() || !object.ActiveInHierarchy()) return nullptr;
+  if (object.Name() == name) return const_cast<SceneObject*>(&object);
+  for (int i = 0; i < object.ChildCount(); ++i)
+    if (SceneObject* found = FindActive(*object.Child(i), name)) return found;
+  return nullptr;
+}
+
+// Runs `step`; an error it raises is logged as "<what> failed: <kind>: <message>".
+void Guarded(const std::string& what, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    Log::Error(what + " failed: " + typeid(e).name() + ": " + e.what());
+  } catch (...) {
+    Log::Error(what + " failed: unknown error");
+  }
+}
+
+}  // namespace
+
+void to_json(nlohmann::json& json, const HotSceneType& type) { json = static_cast<std::int32_t>(type); }
+
+void from_json(const nlohmann::json& json, HotSceneType& type) {
+  const auto value = json.get<std::int32_t>();
+  if (value != 0 && value != 1)
+    throw nlohmann::json::other_error::create(501, "no scene kind " + std::to_string(value), &json);
+  type = static_cast<HotSceneType>(value);
+}
+
+void HotScene::BindFields(FieldVisitor& f) { f.Field("hotSceneType", hotSceneType); }
+
+void HotScene::Awake() {
+  if (hotSceneType == HotSceneType::Battle) {
+    Guarded("making SceneBg", [this] { InstantiateObj("SceneBg"); });
+    Guarded("making SceneBattle", [this] { InstantiateObj("SceneBattle"); });
+  }
+  Guarded("starting the game scene", [this] {
+    if (!IsHot()) LoadGame();
+  });
+}
+
+SceneObject* HotScene::LoadGame() {
+  AssetBundleManager::Instance().LoadAssetBundleConfig(false);
+  return hotSceneType == HotSceneType::Game ? InstantiateObj("SceneGame") : nullptr;
+}
+
+bool HotScene::IsHot() const {
+  const VerInfo* settings = VerInfo::Find();
+  return settings && settings->isHot;
+}
+
+SceneObject* HotScene::InstantiateObj(const std::string& name) {
+  Engine* engine = GetEngine() ? GetEngine() : Engine::Current();
+  if (!engine) return nullptr;
+  for (const auto& root : engine->Roots())
+    if (FindActive(*root, name)) return nullptr;
+  Handle<SceneObject> original = LoadAB<SceneObject>(name);
+  if (!original) return nullptr;
+  SceneObject* copy = engine->Instantiate(*original);
+  if (!copy) return nullptr;
+  copy->SetName(name);
+  return copy;
+}
+
+}  // namespace hotstart
