@@ -2,8 +2,8 @@
 
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Gui.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/platform/HeadlessView.h>
+#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

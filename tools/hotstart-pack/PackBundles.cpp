@@ -96,24 +96,6 @@ bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded, 
   return writer.AddText(AssetSignature::NameFor(name), std::string_view(signature));
 }
 
-// The signing key in `file`; the key's text is cleared from memory once read.
-std::optional<Ed25519PrivateKey> ReadSigningKey(const std::string& file) {
-  auto content = FileTool::ReadFile(file);
-  if (!content) {
-    Fail("cannot read the signing key: " + content.Error());
-    return std::nullopt;
-  }
-  std::string pem(content->begin(), content->end());
-  OPENSSL_cleanse(content->data(), content->size());
-  auto key = Ed25519PrivateKey::FromPem(pem);
-  SecureClear(pem);
-  if (!key) {
-    Fail("'" + file + "': " + key.Error());
-    return std::nullopt;
-  }
-  return std::move(key.Value());
-}
-
 int WriteBundle(const std::vector<std::string>& args) {
   std::vector<std::string> rest = args;
   bool encrypt = false;
@@ -225,6 +207,23 @@ constexpr PackCommand kCommands[] = {
 };
 
 }  // namespace
+
+std::optional<Ed25519PrivateKey> ReadSigningKey(const std::string& file) {
+  auto content = FileTool::ReadFile(file);
+  if (!content) {
+    Fail("cannot read the signing key: " + content.Error());
+    return std::nullopt;
+  }
+  std::string pem(content->begin(), content->end());
+  OPENSSL_cleanse(content->data(), content->size());
+  auto key = Ed25519PrivateKey::FromPem(pem);
+  SecureClear(pem);
+  if (!key) {
+    Fail("'" + file + "': " + key.Error());
+    return std::nullopt;
+  }
+  return std::move(key.Value());
+}
 
 std::span<const PackCommand> BundleCommands() { return kCommands; }
 

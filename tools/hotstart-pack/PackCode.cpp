@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/platform/Ed25519.h>
@@ -85,6 +86,24 @@ int MetaImage(const std::vector<std::string>& args) {
   return 0;
 }
 
+// "<file>.sig" beside each file: the signature text that the start-up checks packed code with.
+int Sign(const std::vector<std::string>& args) {
+  if (args.size() < 2) return Misuse("sign <private key file> <file>...");
+  auto key = ReadSigningKey(args[0]);
+  if (!key) return Fail("nothing signed");
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    auto content = FileTool::ReadFile(args[i]);
+    if (!content) return Fail("cannot read '" + args[i] + "': " + content.Error());
+    const std::string signature = AssetSignature::Sign(*key, content.Value());
+    if (signature.empty()) return Fail("cannot sign '" + args[i] + "'");
+    const std::string out = args[i] + std::string(AssetSignature::kSuffix);
+    if (auto saved = FileTool::ReplaceFile(out, ToBytes(signature)); !saved)
+      return Fail("cannot write '" + out + "': " + saved.Error());
+    std::printf("%s: signature of %s\n", out.c_str(), args[i].c_str());
+  }
+  return 0;
+}
+
 constexpr PackCommand kCommands[] = {
     {"keygen", "<private key file>",
      "make an Ed25519 key pair for signing code: the private key in the file (owner only), the public key in "
@@ -92,6 +111,8 @@ constexpr PackCommand kCommands[] = {
      &KeyGen},
     {"metaimage", "<output> <image name> [<payload file>]",
      "write a supplementary metadata image of the name, carrying the file's bytes", &MetaImage},
+    {"sign", "<private key file> <file>...",
+     "write <file>.sig beside each file: its signature, as packed code is checked with", &Sign},
 };
 
 }  // namespace

@@ -3,9 +3,12 @@
 // table; main.cpp lists the groups. A command gets its arguments after the command name
 // (global options already removed) and returns the exit code: 0 done, 1 failed, 2 misuse.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include <hotstart/platform/Ed25519.h>
 
 namespace hotstart::pack {
 
@@ -25,5 +28,9 @@ std::span<const PackCommand> CodeCommands();      // signing keys and metadata i
 
 // Prints "hotstart-pack: <text>" to standard error; returns 1 for use as an exit code.
 int Fail(const std::string& text);
+
+// The signing key in `file`, its text cleared from memory once read; nothing (reported) when
+// it cannot be read.
+std::optional<Ed25519PrivateKey> ReadSigningKey(const std::string& file);
 
 }  // namespace hotstart::pack
