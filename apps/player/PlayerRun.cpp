@@ -6,6 +6,7 @@
 #include <hotstart/launcher/CommonConfirm.h>
 #include <hotstart/launcher/HotFixStart.h>
 #include <hotstart/launcher/HotFixUI.h>
+#include <hotstart/launcher/LoadDll.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/HeadlessView.h>
 #include <hotstart/ui/UIManager.h>
@@ -122,8 +123,25 @@ void PlayerRun::Answer(CommonConfirm& dialog, DialogAnswer answer) {
 }
 
 void PlayerRun::Decide() {
+  // A packed-only first scene starts through the stand-alone loader, whose start object keeps
+  // the name the copy is given; the game runs once that object has had its first frame.
+  if (const LoadDll* loader = engine_.FindObjectOfType<LoadDll>()) {
+    if (!loader->StopReason().empty()) {
+      stopReason_ = loader->StopReason();
+      outcome_ = PlayerOutcome::StartStopped;
+      return;
+    }
+    if (engine_.Find(std::string(kGameObject) + "(Clone)")) {
+      if (startMadeAt_ == 0) startMadeAt_ = frames_;
+      if (frames_ > startMadeAt_) {
+        outcome_ = PlayerOutcome::GameRuns;
+        return;
+      }
+    }
+  }
   const HotFixStart* start = HotFixStart::Instance();
   if (start && !start->StopReason().empty()) {
+    stopReason_ = start->StopReason();
     outcome_ = PlayerOutcome::StartStopped;
     return;
   }
@@ -143,12 +161,11 @@ void PlayerRun::Decide() {
 
 std::string PlayerRun::Summary() const {
   switch (outcome_) {
-    case PlayerOutcome::GameRuns: return "the game runs: its first scene object is made and the loading panel hidden";
+    case PlayerOutcome::GameRuns:
+      return startMadeAt_ ? "the game runs: the packed loader made its start object"
+                          : "the game runs: its first scene object is made and the loading panel hidden";
     case PlayerOutcome::QuitFromDialog: return "quit from the dialog \"" + lastDialogTitle_ + "\"";
-    case PlayerOutcome::StartStopped: {
-      const HotFixStart* start = HotFixStart::Instance();
-      return "error: the start stopped: " + (start ? start->StopReason() : std::string("no start-up component"));
-    }
+    case PlayerOutcome::StartStopped: return "error: the start stopped: " + stopReason_;
     case PlayerOutcome::LimitPassed:
       return "error: no game after " + std::to_string(frames_) + " frames (" +
              std::to_string(static_cast<int>(engine_.RealtimeSinceStartup())) + " s)";

@@ -18,7 +18,8 @@ class CommonConfirm;
 
 enum class PlayerOutcome {
   Running,
-  GameRuns,        // the game's first scene object runs and the loading panel is hidden
+  GameRuns,        // the game's first scene object runs and the loading panel is hidden (or, for a
+                   // packed-only scene, the stand-alone loader made the start object)
   QuitFromDialog,  // a dialog's answer quit the application
   StartStopped,    // the start-up stopped before the game's code ran
   LimitPassed,     // the frame or time limit passed first
@@ -57,6 +58,8 @@ class PlayerRun {
   std::set<int> shownDialogs_;
   int waitingDialog_ = 0;  // instance id of the dialog waiting for the keyboard, 0 for none
   std::string lastDialogTitle_;
+  std::string stopReason_;
+  std::int64_t startMadeAt_ = 0;  // the frame in which the packed loader's start object was seen
   PlayerOutcome outcome_ = PlayerOutcome::Running;
 };
 
