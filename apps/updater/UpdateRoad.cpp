@@ -3,20 +3,12 @@
 #include <algorithm>
 
 #include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/launcher/CommonConfirm.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
+#include <hotstart/ui/UIManager.h>
 
 namespace hotstart {
-namespace {
-
-constexpr const char* kUnpacking = "解压中...";
-constexpr const char* kChecking = "加载中...";
-constexpr const char* kDownloading = "下载中...";
-constexpr float kCdnBarPerSecond = 0.25f;
-
-const char* Flag(bool value) { return value ? "True" : "False"; }
-
-}  // namespace
 
 int ExitStatus(UpdateOutcome outcome) {
   switch (outcome) {
@@ -38,129 +30,88 @@ int ExitStatus(const UpdateRoad& road) {
 }
 
 void UpdateRoad::Begin(HotPatchManager& manager, bool networkRes) {
+  HotFixUI* window = window_.Get();
+  if (!window || manager_) return;
   manager_ = &manager;
   networkRes_ = networkRes;
   view_ = {};
-  manager.Init(this);
-  counts_.packedListError = manager.PackedListError();
-  onServerInfoError_ = manager.ServerInfoError.Connect([this] { OnServerInfoError(); });
+  onStep_ = window->Stepped.Connect([this](HotFixUI::Step step, bool flag) { OnStep(step, flag); });
+  onServerInfoError_ = manager.ServerInfoError.Connect([this] {
+    ++counts_.serverInfoErrors;
+    serverInfoError_ = true;  // the version check's callback (false) follows and finishes the road
+  });
   onItemError_ = manager.ItemError.Connect([this](const std::string& all) { OnItemError(all); });
-  if (!manager.ComputeUnPackFile()) {
-    HotFix();
-    return;
-  }
-  view_.amount = ProgressView::Amount(0, manager.UnPackSumSize());
-  SetStatus(kUnpacking);
-  manager.StartUnackFile([this] { UnPackFinish(); });
-}
-
-void UpdateRoad::UnPackFinish() {
-  ++counts_.unpackFinished;
-  counts_.copiedBytes = manager_->UnPackWrittenBytes();
-  counts_.copyFailed = manager_->UnPackFailed();
-  view_.amount = ProgressView::Amount(manager_->UnPackSumSize(), manager_->UnPackSumSize());
-  view_.bar = 1;
+  window->UseManager(manager);
+  window->isNetworkRes = networkRes;
+  // The window's creation step starts its road, with the packed MD5 list read first.
+  window->Owner()->SetActive(true);
+  counts_.packedListError = manager.PackedListError();
+  ReadView();
   Notify();
-  SetStatus(kChecking);
-  HotFix();
 }
 
-void UpdateRoad::HotFix() {
-  Engine* engine = GetEngine();
-  if (engine && engine->App().reachability == NetworkReachability::NotReachable) {
-    // The window's dialog would offer only to quit.
-    Log::Error("网络连接失败: 网络连接失败,请检查网络是否正常.");
-    End(UpdateOutcome::Unreachable);
-    return;
+void UpdateRoad::OnStep(HotFixUI::Step step, bool flag) {
+  switch (step) {
+    case HotFixUI::Step::CopyStarted: break;
+    case HotFixUI::Step::CopyFinished:
+      ++counts_.unpackFinished;
+      counts_.copiedBytes = manager_->UnPackWrittenBytes();
+      counts_.copyFailed = manager_->UnPackFailed();
+      break;
+    case HotFixUI::Step::CdnChecked: ++counts_.cdnFinished; break;
+    case HotFixUI::Step::VersionChecked:
+      ++counts_.versionChecked;
+      counts_.versionTextError = manager_->VersionTextError();
+      counts_.gameVersion = manager_->CurVersion().value_or("");
+      counts_.noPatchSet = !serverInfoError_ && !manager_->CurrentPatches();
+      if (flag) {
+        counts_.downloadFiles = manager_->LoadFileCount();
+        counts_.downloadKilobytes = manager_->LoadSumSize();
+      }
+      break;
+    case HotFixUI::Step::DownloadStarted: break;
+    case HotFixUI::Step::DownloadFinished: ++counts_.downloadFinished; break;
+    case HotFixUI::Step::HandOver:
+      // Here the game would start; the first hand-over ends the run.
+      End(serverInfoError_ ? UpdateOutcome::ServerInfoUnreadable : UpdateOutcome::Finished);
+      break;
   }
-  CheckCdnStep();
-}
-
-void UpdateRoad::CheckCdnStep() {
-  view_.bar = 0;
-  view_.amount.clear();
-  SetStatus(kChecking);
-  isCheckCdn_ = true;
-  manager_->CheckCdn([this] { CdnCallBack(); });
-}
-
-void UpdateRoad::CdnCallBack() {
-  ++counts_.cdnFinished;
-  isCheckCdn_ = false;
-  view_.bar = 1;
-  Log::Info(std::string("isNetworkRes=") + Flag(networkRes_));
-  if (!networkRes_) {
-    StartOnFinish();
-    return;
-  }
-  manager_->CheckVersion([this](bool hot) { VersionCallBack(hot); });
-}
-
-void UpdateRoad::VersionCallBack(bool hot) {
-  ++counts_.versionChecked;
-  Log::Info(std::string("CheckVersion 是否要热更hot=") + Flag(hot));
-  counts_.versionTextError = manager_->VersionTextError();
-  counts_.gameVersion = manager_->CurVersion().value_or("");
-  counts_.noPatchSet = !serverInfoError_ && !manager_->CurrentPatches();
-  if (hot) {
-    counts_.downloadFiles = manager_->LoadFileCount();
-    counts_.downloadKilobytes = manager_->LoadSumSize();
-    StartDownload();
-  } else {
-    StartOnFinish();
-  }
-}
-
-void UpdateRoad::StartDownload() {
-  view_.amount = ProgressView::Amount(0, manager_->LoadSumSize());
-  view_.bar = 0;
-  SetStatus(kDownloading);
-  StartRoutine(manager_->StartDownLoadAB([this] { DownloadFinish(); }));
-}
-
-void UpdateRoad::DownloadFinish() {
-  ++counts_.downloadFinished;
-  Log::Info("download finish");
-  view_.amount = ProgressView::Amount(manager_->LoadSumSize(), manager_->LoadSumSize());
-  view_.bar = 1;
+  // A phase shorter than a frame is seen too.
+  ReadView();
   Notify();
-  StartOnFinish();
-}
-
-void UpdateRoad::OnServerInfoError() {
-  ++counts_.serverInfoErrors;
-  serverInfoError_ = true;
-  // The version check's callback (false) follows and finishes the road.
 }
 
 void UpdateRoad::OnItemError(const std::string& all) {
   ++counts_.itemErrors;
   failedNames_ = all;
-  // The window would ask whether to check and download again; a run without a person stops.
-  Log::Error("资源下载失败: " + all + "等资源下载失败，请重新尝试下载");
-  End(UpdateOutcome::FilesFailed);
 }
 
-void UpdateRoad::StartOnFinish() {
-  if (finishing_ || Done()) return;
-  if (!Owner() || !Owner()->ActiveInHierarchy()) return;
-  finishing_ = true;
-  StartRoutine(OnFinish());
+void UpdateRoad::WatchDialogs() {
+  SceneObject* root = UIManager::Instance().m_WndRoot.Get();
+  if (!root || Done()) return;
+  for (int i = 0; i < root->ChildCount(); ++i) {
+    SceneObject* child = root->Child(i);
+    const auto* dialog = child ? child->GetComponent<CommonConfirm>() : nullptr;
+    if (!dialog || child->IsDestroyPending()) continue;
+    const std::string title = dialog->m_Title ? dialog->m_Title->text : "";
+    const std::string text = dialog->m_Des ? dialog->m_Des->text : "";
+    Log::Error(title + ": " + text);
+    End(title == HotFixUI::kNoNetworkTitle ? UpdateOutcome::Unreachable : UpdateOutcome::FilesFailed);
+    return;
+  }
 }
 
-Routine UpdateRoad::OnFinish() {
-  co_await NextFrame{};
-  End(serverInfoError_ ? UpdateOutcome::ServerInfoUnreadable : UpdateOutcome::Finished);
+void UpdateRoad::ReadView() {
+  const HotFixUI* window = window_.Get();
+  if (!window) return;
+  if (const Text* status = window->m_DownTopText.Get()) view_.status = status->text;
+  if (const Text* amount = window->m_DownSpeedText.Get()) view_.amount = amount->text;
+  if (const Slider* bar = window->Slider.Get()) view_.bar = bar->Value();
 }
 
 void UpdateRoad::End(UpdateOutcome outcome) {
   if (Done()) return;
   outcome_ = outcome;
-}
-
-void UpdateRoad::SetStatus(const char* status) {
-  view_.status = status;
-  Notify();
 }
 
 void UpdateRoad::Notify() {
@@ -169,16 +120,16 @@ void UpdateRoad::Notify() {
 
 void UpdateRoad::Update() {
   if (!manager_) return;
+  WatchDialogs();
+  const std::string status = view_.status;
+  ReadView();
+  if (view_.status != status) Notify();
   int phase = 0;
   if (manager_->StartUnPack) {
-    view_.bar = manager_->AlreadyUnPackSize() / manager_->UnPackSumSize();
-    view_.amount = ProgressView::Amount(manager_->AlreadyUnPackSize(), manager_->UnPackSumSize());
     phase = 1;
     ShowRate(phase, manager_->AlreadyUnPackSize(), manager_->UnPackSumSize());
   }
   if (manager_->StartDownload) {
-    view_.bar = manager_->GetLoadSize() / manager_->LoadSumSize();
-    view_.amount = ProgressView::Amount(manager_->GetLoadSize(), manager_->LoadSumSize());
     phase = 1 + manager_->DownloadRound();
     ShowRate(phase, manager_->GetLoadSize(), manager_->RoundSumSize());
     view_.round = manager_->DownloadRound();
@@ -189,11 +140,6 @@ void UpdateRoad::Update() {
     view_.round = view_.rounds = 0;
     view_.kilobytesPerSecond = 0;
     view_.secondsLeft = -1;
-  }
-  if (isCheckCdn_) {
-    const Engine* engine = GetEngine();
-    const double delta = engine ? engine->Time().deltaTime : 0.0;
-    view_.bar = std::min(1.0f, view_.bar + kCdnBarPerSecond * static_cast<float>(delta));
   }
 }
 
@@ -210,6 +156,7 @@ void UpdateRoad::ShowRate(int phase, double done, double total) {
 }
 
 void UpdateRoad::OnDestroy() {
+  onStep_.Disconnect();
   onServerInfoError_.Disconnect();
   onItemError_.Disconnect();
 }

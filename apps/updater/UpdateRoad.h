@@ -1,16 +1,18 @@
 #pragma once
-// The road of the hot-update window without a window: copy the packed bundles that are
-// missing or changed, check that the network is reachable, choose the CDN host, and, with
-// the network-resource switch on, check the version and download with re-download rounds.
-// It hosts every routine of the hot-patch manager and keeps the progress that a printer
-// shows. Where the window would open a dialog, the road ends with an outcome instead: a run
-// without a person cannot retry or confirm.
+// hotstart-update's watch over the start-up's own road: the scene's hot-update window
+// (HotFixUI) copies, checks the network and the CDN and, with the network-resource switch on,
+// checks the version and downloads with re-download rounds, as it does in the game. The road
+// watches it through the window's steps, the manager's notifications and what the UI shows,
+// keeps the progress that a printer shows and the counts that the summary tells, and ends at
+// the hand-over to the game (there is no game to start) or at a dialog: a run without a person
+// cannot retry or confirm.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <hotstart/launcher/HotFixUI.h>
 #include <hotstart/platform/Component.h>
 #include <hotstart/platform/Event.h>
 #include "updater/ProgressView.h"
@@ -39,8 +41,12 @@ class UpdateRoad;
 
 class UpdateRoad : public Component {
  public:
-  // Starts the road on `manager`, which then runs every routine on this component. Call
-  // once, on an active object, after the scene holds "VerInfo".
+  // The window whose road is watched; it waits, inactive, for Begin.
+  void SetWindow(HotFixUI* window) { window_ = Handle<HotFixUI>(window); }
+  [[nodiscard]] HotFixUI* Window() const { return window_.Get(); }
+
+  // Starts the window's road on `manager` (every routine then runs on the window) with the
+  // network-resource switch. Call once, after the scene holds "VerInfo".
   void Begin(HotPatchManager& manager, bool networkRes);
 
   [[nodiscard]] bool Done() const { return outcome_ != UpdateOutcome::Running; }
@@ -54,10 +60,10 @@ class UpdateRoad : public Component {
 
   // What the road did, for the summary and for tests that count callbacks.
   struct Counts {
-    int unpackFinished = 0;    // StartUnackFile's callback
-    int cdnFinished = 0;       // CheckCdn's callback
-    int versionChecked = 0;    // CheckVersion's callback
-    int downloadFinished = 0;  // StartDownLoadAB's callback
+    int unpackFinished = 0;    // the copy's callback
+    int cdnFinished = 0;       // the CDN check's callback
+    int versionChecked = 0;    // the version check's callback
+    int downloadFinished = 0;  // the download's callback
     int serverInfoErrors = 0;
     int itemErrors = 0;
     std::int64_t copiedBytes = 0;         // what the copy wrote
@@ -78,29 +84,22 @@ class UpdateRoad : public Component {
   void OnDestroy() override;
 
  private:
-  void UnPackFinish();
-  void HotFix();
-  void CheckCdnStep();
-  void CdnCallBack();
-  void VersionCallBack(bool hot);
-  void StartDownload();
-  void DownloadFinish();
-  void OnServerInfoError();
+  void OnStep(HotFixUI::Step step, bool flag);
   void OnItemError(const std::string& all);
-  // The finish, one frame after it was asked for.
-  void StartOnFinish();
-  [[nodiscard]] Routine OnFinish();
+  // A dialog the window opened: the run ends with it.
+  void WatchDialogs();
+  // The window's status line, amount line and bar.
+  void ReadView();
   void End(UpdateOutcome outcome);
-  void SetStatus(const char* status);
   void Notify();
   // The round, rate and time left of the moving amount, for the live line.
   void ShowRate(int phase, double done, double total);
 
+  Handle<HotFixUI> window_;
   HotPatchManager* manager_ = nullptr;
   bool networkRes_ = true;
-  bool isCheckCdn_ = false;
-  bool finishing_ = false;
   bool serverInfoError_ = false;
+  ScopedConnection onStep_;
   ScopedConnection onServerInfoError_;
   ScopedConnection onItemError_;
   UpdateOutcome outcome_ = UpdateOutcome::Running;

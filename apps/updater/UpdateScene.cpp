@@ -4,13 +4,19 @@
 
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/VerInfo.h>
+#include <hotstart/launcher/CommonConfirm.h>
+#include <hotstart/launcher/HotFixUI.h>
 #include <hotstart/platform/BuiltinResources.h>
+#include <hotstart/platform/Camera.h>
+#include <hotstart/platform/Canvas.h>
 #include <hotstart/platform/Engine.h>
+#include <hotstart/platform/EventSystem.h>
 #include <hotstart/platform/Log.h>
+#include <hotstart/platform/Widgets.h>
+#include "updater/DialogTemplate.h"
 #include "updater/UpdateRoad.h"
 
 namespace hotstart {
-
 namespace {
 
 // `path` made absolute against the working folder and normalised, without a trailing "/": the
@@ -25,30 +31,61 @@ std::string Absolute(const std::string& path) {
   return text;
 }
 
+template <class T>
+T* Widget(Engine& engine, const char* name, SceneObject* parent) {
+  return engine.CreateObject(name, parent)->AddComponent<T>();
+}
+
 }  // namespace
 
-UpdateRoad* UpdateScene::Build(Engine& engine, const UpdateOptions& options) {
+Result<void> UpdateScene::PlaceApplication(Engine& engine, const UpdateOptions& options) {
   const std::string persistent = Absolute(options.persistent);
   std::error_code ec;
   std::filesystem::create_directories(persistent, ec);
-  if (ec) {
-    Log::Error("cannot make the persistent folder '" + persistent + "': " + ec.message());
-    return nullptr;
-  }
+  if (ec) return Result<void>::Failure("cannot make the persistent folder '" + persistent + "': " + ec.message());
   Application& app = engine.App();
   app.persistentDataPath = persistent;
   app.streamingAssetsPath = Absolute(options.packed);
   app.dataPath = app.streamingAssetsPath;
   app.platform = options.platform;
   engine.Resources().SetFolder(Absolute(options.resources));
+  HotPatchManager::cdnHost = options.cdnListHost;
+  return {};
+}
 
-  SceneObject* settings = engine.CreateObject(VerInfo::kObjectName);
-  auto* verInfo = settings->AddComponent<VerInfo>();
+UpdateRoad* UpdateScene::Build(Engine& engine, const UpdateOptions& options) {
+  if (auto placed = PlaceApplication(engine, options); !placed) {
+    Log::Error(placed.Error());
+    return nullptr;
+  }
+  // The dialogs of the road, also where the game's resources do not carry the template.
+  engine.Resources().SetFallbackTemplate(CommonConfirm::kTemplateName, nlohmann::json::parse(kDialogTemplate));
+
+  auto* verInfo = engine.CreateObject(VerInfo::kObjectName)->AddComponent<VerInfo>();
   verInfo->hotResURL = "http://" + options.hotUrl;
   verInfo->hotResDir = options.hotDir;
-  HotPatchManager::cdnHost = options.cdnListHost;
 
-  return engine.CreateObject("HotFixUI")->AddComponent<UpdateRoad>();
+  // The first scene's UI: the canvas with its roots and the hot-update window on the loading
+  // panel, which waits, inactive, for the road to begin.
+  SceneObject* canvas = engine.CreateObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  canvas->AddComponent<CanvasScaler>();
+  SceneObject* wndRoot = engine.CreateObject("WndRoot", canvas);
+  (void)Widget<Camera>(engine, "UICamera", canvas);
+  (void)Widget<EventSystem>(engine, "EventSystem", canvas);
+  SceneObject* panel = engine.CreateObject("PnlDownLoad", wndRoot);
+  panel->SetActive(false);
+  auto* window = panel->AddComponent<HotFixUI>();
+  window->Slider = Handle<Slider>(Widget<Slider>(engine, "Slider", panel));
+  window->m_DownTopText = Handle<Text>(Widget<Text>(engine, "DownTopText", panel));
+  window->m_DownSpeedText = Handle<Text>(Widget<Text>(engine, "DownSpeedText", panel));
+  SceneObject* marker = engine.CreateObject("Marker", panel);
+  marker->localPosition = {-450, 0, 0};
+  window->loadDataTrans = Handle<SceneObject>(marker);
+
+  auto* road = engine.CreateObject("HotStartUpdate")->AddComponent<UpdateRoad>();
+  road->SetWindow(window);
+  return road;
 }
 
 }  // namespace hotstart

@@ -105,6 +105,15 @@ bool HotAddress::IsCdnHostEntry(std::string_view entry) {
   }
 }
 
+std::string_view HotAddress::HostOf(std::string_view entry) {
+  std::string_view authority = entry.substr(0, entry.find('/'));
+  if (authority.starts_with('[')) {
+    std::size_t close = authority.find(']');
+    return close == std::string_view::npos ? authority.substr(1) : authority.substr(1, close - 1);
+  }
+  return authority.substr(0, authority.find(':'));
+}
+
 bool HotAddress::IsResourceUrl(std::string_view url) {
   if (url.empty() || url.find("://") != std::string_view::npos || url.starts_with("//")) return false;
   for (char c : url)

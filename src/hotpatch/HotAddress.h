@@ -18,6 +18,10 @@ class HotAddress {
   // "?", "#", white space or control characters.
   [[nodiscard]] static bool IsCdnHostEntry(std::string_view entry);
 
+  // The host of a "host[:port][/path]" entry, without the brackets of an IPv6 address:
+  // "cdn.example.com:8080/x" gives "cdn.example.com", "[::1]:80" gives "::1".
+  [[nodiscard]] static std::string_view HostOf(std::string_view entry);
+
   // A Url that can follow the hot-resource address without leaving its server: not empty,
   // no "://", no leading "//", no "@", "\\", white space or control characters, no ".."
   // segment, and a last segment that is a plain file name.

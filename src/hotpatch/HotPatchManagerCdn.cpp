@@ -1,6 +1,5 @@
 // The CDN choice: the CDN list fetch and save, then one timed HEAD probe per listed host,
 // strictly one after another; the fastest answering host becomes the hot-resource address.
-#include <charconv>
 #include <exception>
 #include <span>
 
@@ -13,16 +12,10 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/HttpClient.h>
 #include <hotstart/platform/Log.h>
+#include <hotstart/platform/Text.h>
 
 namespace hotstart {
 namespace {
-
-// Shortest text that reads back as the same single-precision number.
-std::string FormatSeconds(float seconds) {
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, seconds);
-  return ec == std::errc() ? std::string(buffer, end) : std::string("?");
-}
 
 // The host entries of a CDN list body; throws for a body that is no CDN list. Entries that
 // could carry a request elsewhere than to a host are logged and left out.
@@ -118,7 +111,7 @@ Routine HotPatchManager::CoCdnTime(std::string url, bool last, Action callBack) 
   } else {
     Log::Info("Download Error" + std::string("'") + HotAddress::ForLog(url) + "' is no host[:port][/path]");
   }
-  Log::Info("url=" + HotAddress::ForLog(url) + ",detime=" + FormatSeconds(time));
+  Log::Info("url=" + HotAddress::ForLog(url) + ",detime=" + text::Shortest(time));
   if (time > 0 && (lastDelay == 0 || time < lastDelay)) {
     lastDelay = time;
     cdnUrl = url;
@@ -128,7 +121,7 @@ Routine HotPatchManager::CoCdnTime(std::string url, bool last, Action callBack) 
 }
 
 void HotPatchManager::DelayCallBack(const std::string& url, bool /*last*/, float time) {
-  Log::Info("url=" + HotAddress::ForLog(url) + ",time=" + FormatSeconds(time));
+  Log::Info("url=" + HotAddress::ForLog(url) + ",time=" + text::Shortest(time));
 }
 
 }  // namespace hotstart

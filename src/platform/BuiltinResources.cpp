@@ -53,8 +53,14 @@ std::optional<std::string> BuiltinResources::LoadText(std::string_view name) con
 SceneObject* BuiltinResources::LoadTemplate(std::string_view name) {
   if (auto it = templates_.find(name); it != templates_.end()) return it->second.get();
   auto text = LoadText(name);
-  if (!text) return nullptr;
-  auto data = nlohmann::json::parse(*text, nullptr, false);
+  nlohmann::json data;
+  if (text) {
+    data = nlohmann::json::parse(*text, nullptr, false);
+  } else if (auto fallback = fallbacks_.find(name); fallback != fallbacks_.end()) {
+    data = fallback->second;
+  } else {
+    return nullptr;
+  }
   if (data.is_discarded()) {
     Log::Error("cannot read built-in template '" + std::string(name) + "': not JSON");
     return nullptr;
@@ -67,6 +73,11 @@ SceneObject* BuiltinResources::LoadTemplate(std::string_view name) {
   SceneObject* raw = result.root.get();
   templates_.emplace(std::string(name), std::move(result.root));
   return raw;
+}
+
+void BuiltinResources::SetFallbackTemplate(std::string name, nlohmann::json tree) {
+  templates_.erase(name);
+  fallbacks_.insert_or_assign(std::move(name), std::move(tree));
 }
 
 }  // namespace hotstart

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace hotstart {
 
 class SceneObject;
@@ -27,11 +29,15 @@ class BuiltinResources {
   // The template of that name (a detached tree), or nullptr (logged when it exists but
   // does not read as a template).
   [[nodiscard]] SceneObject* LoadTemplate(std::string_view name);
+  // The data form of a template that LoadTemplate builds for `name` when the folder has
+  // none: a program's own copy of a template that the system ships. Kept across SetFolder.
+  void SetFallbackTemplate(std::string name, nlohmann::json tree);
 
  private:
   [[nodiscard]] std::optional<std::filesystem::path> Locate(std::string_view name) const;
   std::filesystem::path folder_ = "Resources";
   std::map<std::string, std::shared_ptr<SceneObject>, std::less<>> templates_;
+  std::map<std::string, nlohmann::json, std::less<>> fallbacks_;
 };
 
 }  // namespace hotstart

@@ -6,6 +6,10 @@
 // unloaded: the same bytes loaded again give the module already loaded, other bytes make a
 // new module whose registrations replace those of the same names.
 //
+// A code library is built with default symbol visibility: what the system's headers define
+// (the storage of the singletons, the settings held in classes) then binds to the library's
+// one copy; hidden, the game code would get copies of its own.
+//
 // Beside the code it keeps the supplementary metadata images (MetadataImage.h), by name.
 // One runtime per process; main thread only.
 

@@ -5,6 +5,7 @@
 //   OnEnable   after Awake and whenever it becomes enabled and active again;
 //   Start      once, in the first frame phase before its first Update;
 //   Update     every frame while enabled and its object is active in the hierarchy;
+//   OnGUI      every frame after the routines while enabled and active (Gui.h);
 //   OnDisable  when it stops being enabled-and-active (also before OnDestroy);
 //   OnDestroy  when its destruction is applied (only if Awake ran).
 // Routines and named calls run on a component as their host (see StartRoutine, Invoke).
@@ -60,6 +61,7 @@ class Component : public Object {
   virtual void OnEnable() {}
   virtual void Start() {}
   virtual void Update() {}
+  virtual void OnGUI() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include <hotstart/platform/BuiltinResources.h>
+#include <hotstart/platform/Gui.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/ObjectData.h>
 
@@ -17,7 +18,10 @@ Engine* g_current = nullptr;
 }  // namespace
 
 Engine::Engine(std::shared_ptr<Clock> clock)
-    : clock_(std::move(clock)), startSeconds_(clock_->Seconds()), resources_(std::make_unique<BuiltinResources>()) {
+    : clock_(std::move(clock)),
+      startSeconds_(clock_->Seconds()),
+      resources_(std::make_unique<BuiltinResources>()),
+      gui_(std::make_unique<GuiPass>()) {
   previous_ = g_current;
   g_current = this;
 }
@@ -32,6 +36,8 @@ Engine::~Engine() {
   if (http_) RemoveIoSource(http_.get());
   http_.reset();
   httpClient_ = nullptr;
+  if (pings_) RemoveIoSource(pings_.get());
+  pings_.reset();
   if (g_current == this) g_current = previous_;
 }
 
@@ -142,6 +148,7 @@ void Engine::RunFrame() {
   RunStarts();
   RunUpdates();
   RunRoutinePhase();
+  RunGui();
   EndFrame();
 }
 
@@ -153,6 +160,7 @@ void Engine::RunFrameFor(double seconds) {
   RunUpdates();
   RunRoutinePhase();
   WaitForIo(deadline);
+  RunGui();
   EndFrame();
 }
 
@@ -255,6 +263,20 @@ void Engine::RunUpdates() {
     if (!c->Owner() || !c->Owner()->ActiveInHierarchy()) continue;
     Call(*c, "Update", [c] { c->Update(); });
   }
+  DrainReady();
+}
+
+void Engine::RunGui() {
+  const auto components = components_;
+  gui_->Begin();
+  for (const auto& handle : components) {
+    Component* c = handle.Get();
+    if (!c || !c->started_ || !c->enabled_ || c->IsDestroyPending()) continue;
+    if (!c->Owner() || !c->Owner()->ActiveInHierarchy()) continue;
+    gui_->BeginDrawer(*c);
+    Call(*c, "OnGUI", [c] { c->OnGUI(); });
+  }
+  gui_->End();
   DrainReady();
 }
 

@@ -9,7 +9,8 @@
 //   4. routines: those waiting a frame or seconds whose time has come, and named calls;
 //   5. while the frame has time left (Run, RunFrameFor) and I/O is in flight: wait for I/O,
 //      resume what completed, so a chain of short requests does not cost a frame each;
-//   6. deferred destroys, then the quit request.
+//   6. immediate-mode drawing (OnGUI) of enabled components on active objects (Gui.h);
+//   7. deferred destroys, then the quit request.
 // Engine::Current() is the engine most recently made and still alive; the platform layer and
 // the managers reach the scene through it. Main thread only.
 
@@ -33,7 +34,9 @@
 namespace hotstart {
 
 class BuiltinResources;
+class GuiPass;
 class HttpClient;
+class PingClient;
 
 class Engine {
  public:
@@ -101,6 +104,10 @@ class Engine {
   [[nodiscard]] Application& App() { return app_; }
   [[nodiscard]] BuiltinResources& Resources();
   [[nodiscard]] HttpClient& Http();
+  // The asynchronous pings, polled with the other I/O.
+  [[nodiscard]] PingClient& Pings();
+  // The immediate-mode drawing: the labels of the last pass, the pass in progress.
+  [[nodiscard]] GuiPass& GuiDrawing() { return *gui_; }
   // Registered sources are polled every frame; the caller keeps them alive until removed.
   void AddIoSource(IoSource* source);
   void RemoveIoSource(IoSource* source);
@@ -129,6 +136,7 @@ class Engine {
   void RunUpdates();
   void RunRoutinePhase();
   void RunNamedCalls();
+  void RunGui();
   void PollIo();
   void WaitForIo(double untilSeconds);
   void EndFrame();
@@ -158,8 +166,10 @@ class Engine {
   bool quitApplied_ = false;
   Application app_;
   std::unique_ptr<BuiltinResources> resources_;
+  std::unique_ptr<GuiPass> gui_;
   std::unique_ptr<IoSource> http_;  // the HttpClient, made on first use
   HttpClient* httpClient_ = nullptr;
+  std::unique_ptr<IoSource> pings_;  // the PingClient, made on first use
   std::vector<IoSource*> io_;
 
   std::vector<std::shared_ptr<SceneObject>> roots_;

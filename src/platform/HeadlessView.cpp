@@ -5,7 +5,9 @@
 #include <memory>
 
 #include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Gui.h>
 #include <hotstart/platform/SceneObject.h>
+#include <hotstart/platform/Text.h>
 #include <hotstart/platform/Widgets.h>
 
 namespace hotstart {
@@ -137,6 +139,7 @@ void RenderItems(const std::vector<ViewItem>& items, std::string& out) {
       case Kind::Image: out += "  image " + item.path + " " + item.value; break;
       case Kind::Button: out += "  button " + item.path + " " + Quoted(item.value); break;
       case Kind::Toggle: out += "  toggle " + item.path + " " + item.value + " " + Quoted(item.label); break;
+      case Kind::Label: out += "  label " + item.path + " " + item.label + " " + Quoted(item.value); break;
     }
     out += "\n";
   }
@@ -150,6 +153,8 @@ const ViewItem* ViewState::Find(std::string_view path) const {
   for (const ViewPanel& window : windows)
     for (const ViewItem& item : window.items)
       if (item.path == path) return &item;
+  for (const ViewItem& item : gui.items)
+    if (item.path == path) return &item;
   return nullptr;
 }
 
@@ -161,6 +166,7 @@ std::vector<std::string> ViewState::Values(ViewItem::Kind kind) const {
   };
   add(root);
   for (const ViewPanel& window : windows) add(window);
+  add(gui);
   return out;
 }
 
@@ -180,6 +186,19 @@ ViewState HeadlessView::Capture(const SceneObject* uiRoot, const SceneObject* wi
       state.windows.push_back(std::move(panel));
     }
   }
+  Engine* engine = uiRoot && uiRoot->GetEngine()           ? uiRoot->GetEngine()
+                   : windowRoot && windowRoot->GetEngine() ? windowRoot->GetEngine()
+                                                           : Engine::Current();
+  if (!engine) return state;
+  for (const GuiLabel& label : engine->GuiDrawing().Labels()) {
+    Component* drawer = label.drawer.Get();
+    if (!drawer || !drawer->IsActiveAndEnabled()) continue;
+    const GuiRect& r = label.rect;
+    std::string where = "(" + text::Shortest(r.x) + "," + text::Shortest(r.y) + " " + text::Shortest(r.width) + "x" +
+                        text::Shortest(r.height) + ") size " + std::to_string(label.fontSize);
+    state.gui.items.push_back({Kind::Label, PathOf(*drawer->Owner()), label.text, std::move(where), label.drawer});
+  }
+  if (!state.gui.items.empty()) state.gui.path = "gui";
   return state;
 }
 
@@ -192,6 +211,10 @@ std::string HeadlessView::Render(const ViewState& state) {
   for (size_t i = 0; i < state.windows.size(); ++i) {
     out += "window " + state.windows[i].path + (i + 1 == state.windows.size() ? " (front)" : "") + "\n";
     RenderItems(state.windows[i].items, out);
+  }
+  if (!state.gui.items.empty()) {
+    out += "gui\n";
+    RenderItems(state.gui.items, out);
   }
   return out;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A headless view of what the UI shows, for tests and terminal programs: the widgets of the
 // UI root, then the windows under the window root in drawing order (back to front), each with
-// its texts, slider values, image sprites, buttons and toggles. Only what is drawn counts:
+// its texts, slider values, image sprites, buttons and toggles, then the labels of the last
+// immediate-mode drawing pass (Gui.h), which lie over everything. Only what is drawn counts:
 // objects active in the hierarchy and enabled widgets. A text inside a button or toggle is
 // that widget's label. Objects whose destruction is pending stay until the frame ends, as
 // they do for the engine.
@@ -24,14 +25,15 @@ class Engine;
 class SceneObject;
 
 struct ViewItem {
-  enum class Kind { Text, Slider, Image, Button, Toggle };
+  enum class Kind { Text, Slider, Image, Button, Toggle, Label };
   Kind kind = Kind::Text;
   // The widget's object, as HeadlessView::PathOf gives it.
   std::string path;
   // Text: the text; slider: the value with two decimals; image: the sprite's name or "none";
-  // button: its label; toggle: "on" or "off".
+  // button: its label; toggle: "on" or "off"; immediate-mode label: its text.
   std::string value;
-  // Toggle: its label.
+  // Toggle: its label; immediate-mode label: its rectangle in screen pixels and its font size,
+  // "(x,y widthxheight) size n".
   std::string label;
   Handle<Component> widget;
 };
@@ -46,6 +48,9 @@ struct ViewState {
   ViewPanel root;
   // The shown children of the window root, back to front: the last is drawn in front.
   std::vector<ViewPanel> windows;
+  // The immediate-mode labels, in drawing order, each at the path of the object whose
+  // component drew it; the path is "gui" when there are any.
+  ViewPanel gui;
 
   // The first item at `path` in drawing order, or nullptr.
   [[nodiscard]] const ViewItem* Find(std::string_view path) const;
@@ -56,7 +61,8 @@ struct ViewState {
 class HeadlessView {
  public:
   // What is shown under `uiRoot` and `windowRoot`; either may be nullptr. The window root
-  // may lie under the UI root or elsewhere.
+  // may lie under the UI root or elsewhere. The labels come from the engine of either root,
+  // else the current engine.
   [[nodiscard]] static ViewState Capture(const SceneObject* uiRoot, const SceneObject* windowRoot);
 
   // Plain text, one line per panel and per item:
@@ -65,6 +71,8 @@ class HeadlessView {
   //     slider Canvas/Bar 0.25
   //   window Canvas/WndRoot/CommonConfirm(Clone) (front)
   //     button Canvas/WndRoot/CommonConfirm(Clone)/ConfirmBtn "确定"
+  //   gui
+  //     label Console (20,20 1600x740) size 15 "first line\nsecond line"
   // Texts are quoted with '"', '\\' and line breaks escaped.
   [[nodiscard]] static std::string Render(const ViewState& state);
 

@@ -4,6 +4,7 @@
 // whatever its locale.
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -41,6 +42,13 @@ namespace hotstart::text {
 [[nodiscard]] inline std::string Substitute(std::string format, std::string_view value) {
   if (std::size_t at = format.find("{0}"); at != std::string::npos) format.replace(at, 3, value);
   return format;
+}
+
+// The shortest text that reads back as the same single-precision number ("0.25", "-1").
+[[nodiscard]] inline std::string Shortest(float value) {
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return error == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 
 }  // namespace hotstart::text

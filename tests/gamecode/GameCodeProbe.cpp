@@ -1,6 +1,8 @@
 // A tiny game code library for the code runtime's tests, built in several versions. Loading
 // it logs "game code probe <version> loaded" once and registers the component
-// "GameCodeProbe", whose Awake logs "game code probe <version> awake".
+// "GameCodeProbe", whose Awake logs "game code probe <version> awake". It names the instance of
+// a system singleton that it reaches, for the tests.
+#include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/platform/ComponentRegistry.h>
 #include <hotstart/platform/Log.h>
 
@@ -30,3 +32,6 @@ HOTSTART_REGISTER_COMPONENT(GameCodeProbe);
 }();
 
 }  // namespace
+
+// The instance of a system singleton as the game code sees it.
+extern "C" const void* hotstart_probe_md5_manager() { return &hotstart::MD5Manager::Instance(); }

@@ -207,6 +207,18 @@ TEST(HotAddressTest, CdnEntriesMustNameAHost) {
   for (const auto& c : cases) EXPECT_EQ(HotAddress::IsCdnHostEntry(c.text), c.cdnEntry) << c.text;
 }
 
+TEST(HotAddressTest, HostOfAnEntryLeavesPortAndPathOut) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"cdn.example.com", "cdn.example.com"},
+      {"127.0.0.1:8080", "127.0.0.1"},
+      {"[::1]:80", "::1"},
+      {"host/pre/fix", "host"},
+      {"h:1/p", "h"},
+      {"", ""},
+  };
+  for (const auto& [entry, host] : cases) EXPECT_EQ(HotAddress::HostOf(entry), host) << entry;
+}
+
 TEST(HotAddressTest, PatchUrlsStayOnTheHotServer) {
   const std::string prefix = "http://127.0.0.1:8080/HotFix/";
   EXPECT_EQ(HotAddress::Join(prefix, "1/a.ab"), std::optional<std::string>(prefix + "1/a.ab"));

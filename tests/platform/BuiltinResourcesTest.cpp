@@ -34,5 +34,18 @@ TEST(BuiltinResources, LoadsByNameWithoutExtension) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot read built-in template 'broken': not JSON"));
 }
 
+TEST(BuiltinResources, AFallbackTemplateStandsInOnlyWhereTheFolderHasNone) {
+  test::TempDir dir;
+  dir.Write("Dialog.json", R"({"name": "FromFolder"})");
+  BuiltinResources resources;
+  resources.SetFallbackTemplate("Dialog", {{"name", "Fallback"}});
+  resources.SetFallbackTemplate("Other", {{"name", "Fallback"}});
+  resources.SetFolder(dir.Path());
+  EXPECT_EQ(resources.LoadTemplate("Dialog")->Name(), "FromFolder");
+  ASSERT_NE(resources.LoadTemplate("Other"), nullptr);
+  EXPECT_EQ(resources.LoadTemplate("Other")->Name(), "Fallback");
+  EXPECT_EQ(resources.LoadTemplate("None"), nullptr);
+}
+
 }  // namespace
 }  // namespace hotstart

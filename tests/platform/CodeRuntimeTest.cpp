@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/platform/CodeRuntime.h>
 #include <hotstart/platform/ComponentRegistry.h>
 #include <hotstart/platform/Engine.h>
@@ -47,6 +49,10 @@ TEST(CodeRuntimeTest, LoadedCodeRegistersWithTheHostAndSameBytesGiveTheLoadedMod
   EXPECT_EQ(first->name, "GameCode.so");
   EXPECT_EQ(first->sha256.size(), 64u);
   EXPECT_EQ(AwakeLineOfProbe(engine), "game code probe 1 awake");
+  // Its singletons are the host's: the storage the headers define binds to the library's.
+  auto singleton = reinterpret_cast<const void* (*)()>(dlsym(first->handle, "hotstart_probe_md5_manager"));
+  ASSERT_NE(singleton, nullptr);
+  EXPECT_EQ(singleton(), &MD5Manager::Instance());
 
   // The same bytes again, under any name: the module already loaded, its initialisers not rerun.
   EXPECT_EQ(Load(v1, "again.so"), first);

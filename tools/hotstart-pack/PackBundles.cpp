@@ -91,24 +91,6 @@ bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded, 
   return writer.AddText(AssetSignature::NameFor(name), std::string_view(signature));
 }
 
-// The signing key in `file`; the key's text is cleared from memory once read.
-std::optional<Ed25519PrivateKey> ReadSigningKey(const std::string& file) {
-  auto content = FileTool::ReadFile(file);
-  if (!content) {
-    Fail("cannot read the signing key: " + content.Error());
-    return std::nullopt;
-  }
-  std::string pem(content->begin(), content->end());
-  OPENSSL_cleanse(content->data(), content->size());
-  auto key = Ed25519PrivateKey::FromPem(pem);
-  SecureClear(pem);
-  if (!key) {
-    Fail("'" + file + "': " + key.Error());
-    return std::nullopt;
-  }
-  return std::move(key.Value());
-}
-
 // `keyFile`: the signing key, or empty for none.
 int WriteBundle(const std::string& output, const std::vector<std::string>& files, bool encrypt,
                 const std::string& keyFile) {
@@ -268,6 +250,23 @@ void AddBundleCommands(Commands& commands) {
                                [list] { return ListBundles(list->files, list->json); });
   inspect.add_flag("--json", list->json, "print the listing as JSON");
   inspect.add_option("bundle", list->files, "bundle files; - for standard input")->required();
+}
+
+std::optional<Ed25519PrivateKey> ReadSigningKey(const std::string& file) {
+  auto content = FileTool::ReadFile(file);
+  if (!content) {
+    Fail("cannot read the signing key: " + content.Error());
+    return std::nullopt;
+  }
+  std::string pem(content->begin(), content->end());
+  OPENSSL_cleanse(content->data(), content->size());
+  auto key = Ed25519PrivateKey::FromPem(pem);
+  SecureClear(pem);
+  if (!key) {
+    Fail("'" + file + "': " + key.Error());
+    return std::nullopt;
+  }
+  return std::move(key.Value());
 }
 
 }  // namespace hotstart::pack

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/platform/Ed25519.h>
@@ -78,6 +79,23 @@ int MetaImage(const std::vector<std::string>& args) {
   return 0;
 }
 
+// "<file>.sig" beside each file: the signature text that the start-up checks packed code with.
+int Sign(const std::vector<std::string>& args) {
+  auto key = ReadSigningKey(args[0]);
+  if (!key) return Fail("nothing signed");
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    auto content = FileTool::ReadFile(args[i]);
+    if (!content) return Fail("cannot read '" + args[i] + "': " + content.Error());
+    const std::string signature = AssetSignature::Sign(*key, content.Value());
+    if (signature.empty()) return Fail("cannot sign '" + args[i] + "'");
+    const std::string out = args[i] + std::string(AssetSignature::kSuffix);
+    if (auto saved = FileTool::ReplaceFile(out, ToBytes(signature)); !saved)
+      return Fail("cannot write '" + out + "': " + saved.Error());
+    std::printf("%s: signature of %s\n", out.c_str(), args[i].c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 void AddCodeCommands(Commands& commands) {
@@ -103,6 +121,20 @@ void AddCodeCommands(Commands& commands) {
   meta.add_option("output", image->output, "image file to write")->required();
   meta.add_option("name", image->name, "image name")->required();
   meta.add_option("payload", image->payload, "file whose bytes the image carries (none: an empty payload)");
+
+  struct SignArgs {
+    std::string key;
+    std::vector<std::string> files;
+  };
+  auto sign = std::make_shared<SignArgs>();
+  auto& signing =
+      commands.Add("sign", "write <file>.sig beside each file: its signature, as packed code is checked with", [sign] {
+        std::vector<std::string> args{sign->key};
+        args.insert(args.end(), sign->files.begin(), sign->files.end());
+        return Sign(args);
+      });
+  signing.add_option("key", sign->key, "private key file")->required();
+  signing.add_option("file", sign->files, "files to sign")->required();
 }
 
 }  // namespace hotstart::pack

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <hotstart/platform/Bytes.h>
+#include <hotstart/platform/Ed25519.h>
 #include <hotstart/platform/Result.h>
 
 namespace hotstart {
@@ -77,5 +78,9 @@ using OutJson =
 // The bundle configuration that `bytes` hold: the configuration graph itself, or the
 // configuration bundle (plain or a container) that carries it.
 [[nodiscard]] Result<Bytes> ConfigGraph(const Bytes& bytes);
+
+// The signing key in `file`, its text cleared from memory once read; nothing (reported) when
+// it cannot be read.
+std::optional<Ed25519PrivateKey> ReadSigningKey(const std::string& file);
 
 }  // namespace hotstart::pack

@@ -1,0 +1,176 @@
+#include <hotstart/launcher/HotFixStart.h>
+
+#include <hotstart/foundation/AssetSignature.h>
+#include <hotstart/foundation/NrbfWriter.h>
+#include <hotstart/launcher/HotFixUI.h>
+#include <hotstart/launcher/HotScene.h>
+#include <hotstart/platform/Canvas.h>
+#include <hotstart/platform/CodeRuntime.h>
+#include <hotstart/platform/ComponentRegistry.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/FieldVisitor.h>
+#include <hotstart/platform/Log.h>
+#include <hotstart/platform/TextAsset.h>
+#include <hotstart/resources/AssetBundleManager.h>
+
+// The build settings of the game (src/CMakeLists.txt): the asset names of the four metadata
+// images (separated by ",", in load order) and of the code library.
+#ifndef HOTSTART_META_IMAGE_NAMES
+#define HOTSTART_META_IMAGE_NAMES "CoreLib.meta,System.meta,System.Core.meta,Tasks.meta"
+#endif
+#ifndef HOTSTART_CODE_ASSEMBLY_NAME
+#define HOTSTART_CODE_ASSEMBLY_NAME "GameCode.so"
+#endif
+
+namespace hotstart {
+namespace {
+
+std::vector<std::string> SplitNames(std::string_view list) {
+  std::vector<std::string> names;
+  while (!list.empty()) {
+    const std::size_t end = std::min(list.find(','), list.size());
+    names.emplace_back(list.substr(0, end));
+    list.remove_prefix(std::min(end + 1, list.size()));
+  }
+  return names;
+}
+
+}  // namespace
+
+HOTSTART_REGISTER_COMPONENT(HotFixStart);
+
+const std::vector<std::string>& HotFixStart::AOTMetaAssemblyNames() {
+  static const std::vector<std::string> names = SplitNames(HOTSTART_META_IMAGE_NAMES);
+  return names;
+}
+
+const std::string& HotFixStart::CodeAssemblyName() {
+  static const std::string name = HOTSTART_CODE_ASSEMBLY_NAME;
+  return name;
+}
+
+void HotFixStart::BindFields(FieldVisitor& fields) {
+  fields.Ref("PnlDownLoadObj", PnlDownLoadObj);
+  fields.Field("IsHot", IsHot);
+}
+
+void HotFixStart::Awake() {
+  MonoSingleton<HotFixStart>::Awake();
+  Owner()->KeepAcrossSceneLoads();
+}
+
+void HotFixStart::Start() {
+  const Application& app = GetEngine()->App();
+  const float quotient = static_cast<float>(app.screenHeight) / static_cast<float>(app.screenWidth) / kReferenceAspect;
+  if (SceneObject* canvas = GetEngine()->Find("Canvas")) {
+    if (auto* scaler = canvas->GetComponent<CanvasScaler>()) {
+      scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+      scaler->SetMatchWidthOrHeight(quotient >= 1 ? 0.0f : 100.0f);
+    }
+  }
+  if (SceneObject* panel = DownLoadObj()) panel->SetActive(true);
+}
+
+SceneObject* HotFixStart::DownLoadObj() {
+  if (SceneObject* panel = PnlDownLoadObj.Get()) return panel;
+  SceneObject* found = GetEngine() ? GetEngine()->Find(kPanelPath) : nullptr;
+  PnlDownLoadObj = Handle<SceneObject>(found);
+  return found;
+}
+
+void HotFixStart::GameStart(bool isNew) {
+  if (Isload && !isNew) {
+    StartRoutine(ShowScene());
+    return;
+  }
+  Isload = true;
+  (void)AssetBundleManager::Instance().LoadAssetBundleConfig(isNew);
+  StartOnFinish();
+}
+
+void HotFixStart::LoadGame() { StartRoutine(ShowScene()); }
+
+void HotFixStart::StartOnFinish() {
+  if (IsHot && !LoadCode()) return;
+  StartRoutine(ShowScene());
+}
+
+std::optional<HotFixStart::SignedAsset> HotFixStart::LoadSignedAsset(const std::string& name) {
+  AssetBundleManager& bundles = AssetBundleManager::Instance();
+  auto item = bundles.LoadResouceAssetBundle(name);
+  if (!item) {
+    if (!bundles.FindResourceItme(name)) Log::Info("error: dllName=" + name);
+    return std::nullopt;
+  }
+  AssetBundle* bundle = item->m_AssetBundle.Get();
+  if (!bundle) return std::nullopt;
+  auto text = bundle->LoadAsset<TextAsset>(item->m_AssetName);
+  if (!text) return std::nullopt;
+  return SignedAsset{text->GetBytes(), bundle->LoadAsset<TextAsset>(AssetSignature::NameFor(item->m_AssetName))};
+}
+
+std::optional<Bytes> HotFixStart::GetAssetData2(const std::string& dllName) {
+  auto asset = LoadSignedAsset(dllName);
+  if (!asset) return std::nullopt;
+  return std::move(asset->bytes);
+}
+
+Result<Bytes> HotFixStart::Object2Bytes(const NrbfGraph& graph) { return NrbfWriter::Write(graph); }
+
+bool HotFixStart::LoadCode() {
+  // Every asset is read and its signature checked before anything is loaded.
+  std::vector<std::string> names = AOTMetaAssemblyNames();
+  names.push_back(CodeAssemblyName());
+  std::vector<SignedAsset> assets;
+  for (const auto& name : names) {
+    auto asset = LoadSignedAsset(name);
+    if (!asset) {
+      Stop("'" + name + "' is missing from the bundles");
+      return false;
+    }
+    assets.push_back(std::move(*asset));
+  }
+  const Ed25519PublicKey* key = trustedKey_ ? &*trustedKey_ : nullptr;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (auto checked = AssetSignature::Check(key, names[i], assets[i].bytes, assets[i].signature.Get()); !checked) {
+      Stop(checked.Error() + "; nothing is loaded");
+      return false;
+    }
+  }
+
+  CodeRuntime& runtime = CodeRuntime::Instance();
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    const MetadataMode mode = MetadataMode::SuperSet;
+    const MetadataResult result = runtime.LoadMetadata(assets[i].bytes, mode);
+    Log::Info("LoadMetadata " + names[i] + " mode:" + std::string(MetadataModeName(mode)) +
+              " result:" + std::string(MetadataResultName(result)));
+  }
+  const std::string& code = CodeAssemblyName();
+  Log::Info("load " + code + " start");
+  if (auto loaded = runtime.LoadAssembly(assets.back().bytes, code); !loaded) {
+    Stop(loaded.Error());
+    return false;
+  }
+  Log::Info("load " + code + " success");
+  return true;
+}
+
+Routine HotFixStart::ShowScene() {
+  co_await NextFrame{};
+  if (auto* scene = GetEngine()->FindObjectOfType<HotScene>()) (void)scene->LoadGame();
+  co_await WaitSeconds{1};
+  if (SceneObject* wndRoot = GetEngine()->Find("Canvas/WndRoot")) wndRoot->SetAsLastSibling();
+  if (SceneObject* panel = DownLoadObj()) panel->SetActive(false);
+}
+
+void HotFixStart::Stop(const std::string& reason) {
+  stopReason_ = reason;
+  Log::Error("the game cannot start: " + reason);
+  Engine* engine = GetEngine();
+  auto quit = [engine] {
+    if (engine) engine->App().Quit();
+  };
+  HotFixUI::OpenCommonConfirm(kStopTitle, kStopText, quit, quit);
+}
+
+}  // namespace hotstart

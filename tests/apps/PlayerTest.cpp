@@ -1,0 +1,81 @@
+// hotstart-player end to end: the packed sample game against nginx on 127.0.0.1, as a player's
+// device meets it: the first run copies, checks, downloads the patch and starts version 2 of
+// the game code; the second downloads nothing and starts it again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/ChildProcess.h"
+#include "support/NginxServer.h"
+#include "support/TempDir.h"
+
+namespace hotstart {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PlayerResult {
+  int status = -1;
+  std::string output;
+};
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  PlayerTest() {
+    fs::copy(fs::path(HOTSTART_SAMPLE_DIR) / "app", dir.Path() / "app", fs::copy_options::recursive);
+    fs::copy(fs::path(HOTSTART_SAMPLE_DIR) / "server", nginx.Root(), fs::copy_options::recursive);
+    const std::string cdn = R"({"web":[")" + nginx.HostPort() + R"("]})";
+    nginx.Write("cdn.json", cdn);
+    test::WriteFile(dir.Path() / "app/resources/cdn.json", cdn);
+  }
+
+  PlayerResult Play(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--resources",   (dir.Path() / "app/resources").string(),
+                                     "--packed",      (dir.Path() / "app/packed").string(),
+                                     "--persistent",  (dir.Path() / "persistent").string(),
+                                     "--hot-url",     nginx.HostPort(),
+                                     "--max-seconds", "30"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const std::string out = (dir.Path() / ("run" + std::to_string(++runs) + ".log")).string();
+    test::ChildProcess player(HOTSTART_PLAYER, args, out);
+    PlayerResult run;
+    EXPECT_TRUE(player.Wait(60)) << "the player did not end";
+    run.status = player.Status();
+    run.output = test::ReadFile(out);
+    return run;
+  }
+
+  std::vector<std::string> Trusted() const {
+    return {"--trust-key", (fs::path(HOTSTART_SAMPLE_DIR) / "sign.key.pub").string()};
+  }
+
+  test::TempDir dir;
+  test::NginxServer nginx{dir.Path() / "server"};
+  int runs = 0;
+};
+
+TEST_F(PlayerTest, TheFirstRunStartsThePatchedCodeAndTheSecondDownloadsNothing) {
+  const PlayerResult first = Play(Trusted());
+  EXPECT_EQ(first.status, 0) << first.output;
+  EXPECT_NE(first.output.find("sample game code version 2 runs: "), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("pooled coin Coin(Clone)"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("the game runs"), std::string::npos) << first.output;
+  ASSERT_TRUE(nginx.WaitForLog(4, 5));
+  EXPECT_EQ(nginx.Count("GET", "/HotFix/1/code"), 1);
+
+  const PlayerResult second = Play(Trusted());
+  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_NE(second.output.find("sample game code version 2 runs: "), std::string::npos) << second.output;
+  EXPECT_NE(second.output.find("CheckVersion 是否要热更hot=False"), std::string::npos) << second.output;
+  EXPECT_EQ(nginx.Count("GET", "/HotFix/1/code"), 1);
+
+  // Without the key the code is not trusted: the start stops before any code runs.
+  const PlayerResult untrusted = Play({"--answer", "confirm"});
+  EXPECT_EQ(untrusted.status, 3) << untrusted.output;
+  EXPECT_NE(untrusted.output.find("no trusted public key to check 'CoreLib.meta' against"), std::string::npos)
+      << untrusted.output;
+  EXPECT_EQ(untrusted.output.find("sample game code version"), std::string::npos) << untrusted.output;
+}
+
+}  // namespace
+}  // namespace hotstart
