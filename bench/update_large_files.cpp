@@ -7,8 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "BenchRatio.h"
 #include "PeerLoop.h"
@@ -64,7 +68,28 @@ void BM_HotstartUpdate(benchmark::State& state) {
 // One run per repetition; the summary takes the medians, which a shared machine's outliers
 // move less than means.
 BENCHMARK(BM_CurlLoop)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
+// Not a goal, the disk's part: the same bytes written to files of the peer folder and
+// flushed, as the road must before LoadOver. On a shared disk this can outlast md5sum.
+void BM_WriteAndSync(benchmark::State& state) {
+  const std::string block(16 * 1024 * 1024, 'w');
+  for (auto _ : state) {
+    Site().Reset();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t done = 0, n = 0; done < Site().Bytes(); done += static_cast<std::int64_t>(block.size()), ++n) {
+      std::FILE* out = std::fopen((Site().Peer() / ("w" + std::to_string(n))).c_str(), "wb");
+      if (!out || std::fwrite(block.data(), 1, block.size(), out) != block.size() || std::fclose(out) != 0) {
+        state.SkipWithError("cannot write the peer folder");
+        return;
+      }
+    }
+    ::sync();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.SetBytesProcessed(state.iterations() * Site().Bytes());
+}
+
 BENCHMARK(BM_Md5sum)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAndSync)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HotstartUpdate)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -92,6 +117,8 @@ int main(int argc, char** argv) {
       std::printf("hotstart-update / md5sum of the same bytes: %.2f s / %.2f s = %.2fx (goal: at most 1.25x) %s\n",
                   updateSeconds, md5sumSeconds, versus, versus <= 1.25 ? "met" : "NOT MET");
     }
+    if (const double disk = reporter.Seconds("BM_WriteAndSync"); disk > 0)
+      std::printf("the disk's part: writing and flushing the same bytes took %.2f s (no goal)\n", disk);
     std::printf(
         "hotstart-update peak resident memory (wait4 ru_maxrss of the child): %.1f MiB (goal: at most 64 MiB) %s\n",
         peak, peak <= 64 ? "met" : "NOT MET");
