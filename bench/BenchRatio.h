@@ -22,12 +22,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      if (median || single) seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / Unit(run.time_unit);
+      if (!median && !single) continue;
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+      seconds_[name] = run.GetAdjustedRealTime() / Unit(run.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // Seconds per iteration of the named benchmark function; 0 when it did not run.
+  // Seconds per iteration of the named benchmark function ("BM_Name", with "/<args>" when it
+  // takes arguments); 0 when it did not run.
   [[nodiscard]] double Seconds(const std::string& name) const {
     auto it = seconds_.find(name);
     return it == seconds_.end() ? 0 : it->second;

@@ -55,6 +55,12 @@ class UpdateSite {
   }
 
   [[nodiscard]] const std::vector<std::string>& Urls() const { return urls_; }
+  // The patch files as the server holds them.
+  [[nodiscard]] std::vector<std::string> ServedFiles() const {
+    std::vector<std::string> paths;
+    for (const Patch& file : files_) paths.push_back((Server() / "HotFix" / file.Url).string());
+    return paths;
+  }
   [[nodiscard]] std::int64_t Bytes() const { return bytes_; }
   [[nodiscard]] fs::path Peer() const { return dir_.Path() / "peer"; }
   [[nodiscard]] fs::path Persistent() const { return dir_.Path() / "persistent"; }

@@ -1,11 +1,16 @@
-// Loading a bundle configuration of 20000 entries (decrypt, read the bundle, read the
-// object graph, fill the table), its peak heap use, and look-ups by key against table size.
+// Loading a bundle configuration of 20000 entries into a fresh manager (decrypt, read the
+// bundle, bind the object graph, fill the table), its peak heap use during the load (the
+// table it leaves included), and look-ups by key against table size. Goals for 20000
+// entries: at most 50 ms (the median of --benchmark_repetitions), a peak heap of at most
+// four times the configuration file.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <random>
 
@@ -20,6 +25,7 @@
 #include <hotstart/platform/Log.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include <hotstart/resources/AssetBundleManager.h>
+#include "BenchRatio.h"
 
 // Heap bytes in use and their high-water mark, for the peak-memory counter. The replaced
 // global operators allocate with malloc; GCC cannot see that pairing through inlining.
@@ -61,7 +67,8 @@ class Manager : public AssetBundleManager {
 struct Scene {
   explicit Scene(int entries) {
     Log::SetConsoleOutput(false);
-    folder = std::filesystem::temp_directory_path() / ("hotstart-bench-config-" + std::to_string(entries));
+    // One folder for every size: the hot-patch manager keeps the first engine's folders.
+    folder = std::filesystem::temp_directory_path() / "hotstart-bench-config";
     std::filesystem::create_directories(folder / "persistent/Origin");
     engine.App().persistentDataPath = (folder / "persistent").string();
     engine.App().streamingAssetsPath = (folder / "StreamingAssets").string();
@@ -100,26 +107,35 @@ struct Scene {
   std::size_t fileBytes = 0;
 };
 
+struct LoadFigures {
+  std::size_t fileBytes = 0;
+  std::int64_t peakHeap = 0;
+  std::int64_t tableHeap = 0;
+};
+std::map<int, LoadFigures> g_loads;
+
 void BM_LoadAssetBundleConfig(benchmark::State& state) {
-  Scene scene(static_cast<int>(state.range(0)));
-  Manager manager;
-  std::int64_t peak = 0;
+  const int entries = static_cast<int>(state.range(0));
+  Scene scene(entries);
+  LoadFigures& figures = g_loads[entries];
+  figures.fileBytes = scene.fileBytes;
   for (auto _ : state) {
+    state.PauseTiming();
+    auto manager = std::make_unique<Manager>();
     const auto before = g_heapNow.load();
     g_heapPeak = before;
-    if (!manager.LoadAssetBundleConfig(true)) state.SkipWithError("the configuration did not load");
-    peak = std::max(peak, g_heapPeak.load() - before);
+    state.ResumeTiming();
+    if (!manager->LoadAssetBundleConfig(true)) state.SkipWithError("the configuration did not load");
+    state.PauseTiming();
+    figures.peakHeap = std::max(figures.peakHeap, g_heapPeak.load() - before);
+    figures.tableHeap = g_heapNow.load() - before;
+    manager.reset();
+    state.ResumeTiming();
   }
-  state.counters["entries"] = static_cast<double>(state.range(0));
+  state.counters["entries"] = static_cast<double>(entries);
   state.counters["file_KiB"] = static_cast<double>(scene.fileBytes) / 1024.0;
-  state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
-  state.counters["table_heap_MiB"] = 0;  // filled below
-  const auto beforeTable = g_heapNow.load();
-  {
-    Manager fresh;
-    (void)fresh.LoadAssetBundleConfig(true);
-    state.counters["table_heap_MiB"] = static_cast<double>(g_heapNow.load() - beforeTable) / (1024.0 * 1024.0);
-  }
+  state.counters["peak_heap_MiB"] = static_cast<double>(figures.peakHeap) / (1024.0 * 1024.0);
+  state.counters["table_heap_MiB"] = static_cast<double>(figures.tableHeap) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_LoadAssetBundleConfig)->Arg(20000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
@@ -137,4 +153,22 @@ BENCHMARK(BM_FindResourceItmeByKey)->Arg(2000)->Arg(20000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  hotstart::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const double seconds = reporter.Seconds("BM_LoadAssetBundleConfig/20000");
+  const auto it = g_loads.find(20000);
+  if (seconds > 0 && it != g_loads.end()) {
+    const double mib = 1024.0 * 1024.0;
+    const double file = static_cast<double>(it->second.fileBytes);
+    const double peak = static_cast<double>(it->second.peakHeap);
+    std::printf("configuration of 20000 entries (%.2f MiB): load %.1f ms (goal: at most 50 ms) %s\n", file / mib,
+                seconds * 1e3, seconds <= 0.050 ? "met" : "NOT MET");
+    std::printf("peak heap of the load %.2f MiB, the table it leaves %.2f MiB: %.2fx the file (goal: at most 4x) %s\n",
+                peak / mib, static_cast<double>(it->second.tableHeap) / mib, peak / file,
+                peak <= 4 * file ? "met" : "NOT MET");
+  }
+  return 0;
+}

@@ -1,5 +1,6 @@
 #include <hotstart/foundation/FileTool.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,24 @@ void SyncFolderOf(const std::string& path) {
   std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd) (void)::fsync(fd.Get());
+}
+
+// A new temporary file for `filePath`, beside it or in `tempFolder` when one is given, with
+// the permissions of the file it replaces; its path in `temp`. Invalid (errno set) when it
+// cannot be made.
+UniqueFd MakeTemp(const std::string& filePath, const std::string& tempFolder, std::string& temp) {
+  if (tempFolder.empty()) {
+    temp = filePath;
+  } else {
+    const auto slash = filePath.find_last_of('/');
+    temp = tempFolder + "/" + (slash == std::string::npos ? filePath : filePath.substr(slash + 1));
+  }
+  temp += ".partXXXXXX";
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (!fd) return fd;
+  struct stat old {};
+  ::fchmod(fd.Get(), ::stat(filePath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  return fd;
 }
 
 std::string Describe(const char* what, const std::string& path, int err) {
@@ -67,6 +86,10 @@ Result<Bytes> FileTool::ReadFile(const std::string& filePath) {
   UniqueFd fd(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return Result<Bytes>::Failure(Describe("cannot open", filePath, errno));
   Bytes content;
+  // Sized once from the file's length: growing by doubling held up to three times the file.
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    content.reserve(static_cast<std::size_t>(info.st_size));
   std::uint8_t block[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd.Get(), block, sizeof block);
@@ -81,17 +104,8 @@ Result<Bytes> FileTool::ReadFile(const std::string& filePath) {
 Result<void> FileTool::ReplaceFile(const std::string& filePath, std::span<const std::uint8_t> bytes,
                                    const std::string& tempFolder) {
   std::string temp;
-  if (tempFolder.empty()) {
-    temp = filePath;
-  } else {
-    const auto slash = filePath.find_last_of('/');
-    temp = tempFolder + "/" + (slash == std::string::npos ? filePath : filePath.substr(slash + 1));
-  }
-  temp += ".partXXXXXX";
-  UniqueFd fd(::mkstemp(temp.data()));
+  UniqueFd fd = MakeTemp(filePath, tempFolder, temp);
   if (!fd) return Failure("cannot write", filePath, errno);
-  struct stat old {};
-  ::fchmod(fd.Get(), ::stat(filePath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
   bool ok = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
   int err = errno;
   ok = fd.Close() && ok;
@@ -105,6 +119,38 @@ Result<void> FileTool::CommitFile(const std::string& tempPath, const std::string
   if (fd && !ok) err = errno;
   fd.Reset();
   return RenameOver(ok, err, tempPath, filePath);
+}
+
+Result<std::string> FileTool::CreateTempFile(const std::string& filePath, const std::string& tempFolder) {
+  std::string temp;
+  if (!MakeTemp(filePath, tempFolder, temp))
+    return Result<std::string>::Failure(Describe("cannot write", filePath, errno));
+  return temp;
+}
+
+std::vector<Result<void>> FileTool::CommitFiles(const std::vector<PendingFile>& files) {
+  std::vector<Result<void>> results;
+  results.reserve(files.size());
+  // Every flush first: each waits only for what the disk has not taken yet.
+  for (const PendingFile& file : files) {
+    UniqueFd fd(::open(file.temp.c_str(), O_RDONLY | O_CLOEXEC));
+    const bool flushed = fd && ::fsync(fd.Get()) == 0;
+    results.push_back(flushed ? Result<void>() : Failure("cannot write", file.target, errno));
+  }
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (results[i] && ::rename(files[i].temp.c_str(), files[i].target.c_str()) != 0)
+      results[i] = Failure("cannot write", files[i].target, errno);
+    if (!results[i]) {
+      ::unlink(files[i].temp.c_str());
+      continue;
+    }
+    const auto slash = files[i].target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : files[i].target.substr(0, slash);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+  }
+  for (const std::string& folder : folders) SyncFolderOf(folder + "/");
+  return results;
 }
 
 Result<void> FileTool::SyncFileSystem(const std::string& path) {

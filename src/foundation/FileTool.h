@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <hotstart/platform/Bytes.h>
 #include <hotstart/platform/Result.h>
@@ -33,6 +34,20 @@ class FileTool {
   // over the target (same file system). On failure `tempPath` is removed and the target keeps
   // what it held.
   [[nodiscard]] static Result<void> CommitFile(const std::string& tempPath, const std::string& filePath);
+  // The same for many files written elsewhere (streamed, copied by the kernel), in two steps:
+  // CreateTempFile makes an empty temporary file for `filePath` (placed as ReplaceFile places
+  // its own), with the permissions of the file it will replace, and gives its path.
+  // CommitFiles then flushes every finished temporary file first, renames each over its
+  // target, and flushes each folder once: one wait for the disk instead of one per file. A
+  // file whose flush or rename fails is removed and its target keeps what it held; the
+  // results are in the order given.
+  [[nodiscard]] static Result<std::string> CreateTempFile(const std::string& filePath,
+                                                          const std::string& tempFolder = {});
+  struct PendingFile {
+    std::string temp;
+    std::string target;
+  };
+  [[nodiscard]] static std::vector<Result<void>> CommitFiles(const std::vector<PendingFile>& files);
   // Writes every file of the file system that holds `path` (a file or folder) to the disk and
   // waits for it (syncfs): one call for many renamed files.
   [[nodiscard]] static Result<void> SyncFileSystem(const std::string& path);

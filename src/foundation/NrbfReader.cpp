@@ -1,5 +1,6 @@
 #include <hotstart/foundation/NrbfReader.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -39,20 +40,21 @@ enum Record : std::uint8_t {
   kArraySingleString = 0x11,
 };
 
+// Reads the records and hands them to a visitor; knows the syntax, the bounds and the
+// metadata a record refers to, nothing of what the objects mean.
 class Parser {
  public:
-  // A record takes at least a few bytes; sizing the table up front spares the rehashes
-  // that dominate reading a large graph.
-  explicit Parser(std::span<const std::uint8_t> in) : in_(in) { graph_.objects.reserve(in.size() / 24); }
+  Parser(std::span<const std::uint8_t> in, NrbfVisitor& visitor) : in_(in), visitor_(visitor) {}
 
-  NrbfGraph Run() {
+  void Run() {
     if (U8() != kHeader) Fail("the stream does not start with a serialization header");
-    graph_.rootId = I32();
-    graph_.headerId = I32();
+    const auto rootId = I32();
+    const auto headerId = I32();
     auto major = I32();
     auto minor = I32();
     if (major != 1 || minor != 0)
       Fail("unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
+    visitor_.Header(rootId, headerId);
     for (;;) {
       auto type = U8();
       if (type == kMessageEnd) break;
@@ -63,15 +65,11 @@ class Parser {
       ReadObjectRecord(type, 0);
     }
     if (pos_ != in_.size()) Fail(std::to_string(in_.size() - pos_) + " bytes after the end of the message");
-    for (const auto& [owner, id] : fixups_)
-      if (!graph_.objects.contains(id))
-        Fail("a reference to object " + std::to_string(id) + " that the stream never defines");
-    if (!graph_.Root()) Fail("no root object " + std::to_string(graph_.rootId));
-    RejectCycles();
-    return std::move(graph_);
+    visitor_.Finish();
   }
 
   [[noreturn]] void Fail(const std::string& what) const { throw Bad(what + " at offset " + std::to_string(pos_)); }
+  [[nodiscard]] std::size_t Offset() const { return pos_; }
 
  private:
   void Need(std::size_t n) const {
@@ -95,7 +93,7 @@ class Parser {
     if (n < 0) Fail(std::string("negative ") + what);
     return n;
   }
-  std::string Lps() {
+  std::string_view Lps() {
     std::uint32_t len = 0;
     for (int i = 0;; ++i) {
       auto b = U8();
@@ -105,40 +103,10 @@ class Parser {
       if (i == 4) Fail("a string length out of range");
     }
     Need(len);
-    std::string s(reinterpret_cast<const char*>(in_.data() + pos_), len);
+    std::string_view s(reinterpret_cast<const char*>(in_.data() + pos_), len);
     if (!IsValidUtf8(s)) Fail("a string that is not valid UTF-8");
     pos_ += len;
     return s;
-  }
-
-  // Plain data never refers back to itself; a stream that does is refused rather than
-  // handed to readers that walk it. Iterative, so a long chain cannot exhaust the stack.
-  void RejectCycles() const {
-    enum class Mark : std::uint8_t { Open, Done };
-    std::unordered_map<std::int32_t, Mark> marks;
-    marks.reserve(graph_.objects.size());
-    std::vector<std::pair<const NrbfObject*, std::size_t>> path;
-    for (const auto& [id, start] : graph_.objects) {
-      if (marks.contains(id)) continue;
-      marks.emplace(id, Mark::Open);
-      path.emplace_back(&start, 0);
-      while (!path.empty()) {
-        auto& [object, next] = path.back();
-        if (next == object->slots.size()) {
-          marks[object->id] = Mark::Done;
-          path.pop_back();
-          continue;
-        }
-        const auto* ref = std::get_if<NrbfRef>(&object->slots[next++]);
-        if (!ref) continue;
-        auto [it, fresh] = marks.emplace(ref->id, Mark::Open);
-        if (fresh) {
-          if (const auto* target = graph_.Find(ref->id)) path.emplace_back(target, 0);
-        } else if (it->second == Mark::Open) {
-          Fail("a cycle of references through object " + std::to_string(ref->id));
-        }
-      }
-    }
   }
 
   static std::size_t MinimumSize(NrbfPrimitiveType type) {
@@ -162,21 +130,17 @@ class Parser {
     if (slots_ > NrbfReader::kMaxSlots) Fail("too many values");
   }
 
-  void Define(NrbfObject object) {
-    if (object.kind == NrbfObject::Kind::Class && object.cls) classes_[object.id] = object.cls;
-    auto id = object.id;
-    if (!graph_.objects.emplace(id, std::move(object)).second)
-      Fail("object id " + std::to_string(id) + " defined twice");
-  }
-
   void ReadLibrary() {
     auto id = I32();
     auto name = Lps();
-    if (!graph_.libraries.emplace(id, std::move(name)).second)
+    if (std::find(libraries_.begin(), libraries_.end(), id) != libraries_.end())
       Fail("library id " + std::to_string(id) + " defined twice");
+    libraries_.push_back(id);
+    visitor_.Library(id, name);
   }
   void CheckLibrary(std::int32_t id) {
-    if (!graph_.libraries.contains(id)) Fail("undefined library id " + std::to_string(id));
+    if (std::find(libraries_.begin(), libraries_.end(), id) == libraries_.end())
+      Fail("undefined library id " + std::to_string(id));
   }
 
   NrbfPrimitiveType PrimitiveType() {
@@ -213,7 +177,7 @@ class Parser {
       }
     }
     if (!ok || digits == 0) Fail("an invalid Decimal");
-    return s;
+    return std::string(s);
   }
 
   NrbfPrimitive Primitive(NrbfPrimitiveType type) {
@@ -266,7 +230,7 @@ class Parser {
     auto count = Count("member count");
     if (static_cast<std::size_t>(count) > in_.size() - pos_) Fail("a member count beyond the stream");
     cls->members.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) cls->members.push_back(Lps());
+    for (std::int32_t i = 0; i < count; ++i) cls->members.emplace_back(Lps());
     return cls;
   }
 
@@ -282,7 +246,7 @@ class Parser {
 
   // One member value or element that is not a raw primitive. Null runs only in arrays:
   // `nulls` receives the count of a run (0 otherwise).
-  NrbfSlot ValueRecord(int depth, std::int32_t owner, std::int64_t* nulls) {
+  NrbfSlot ValueRecord(int depth, std::int64_t* nulls) {
     for (;;) {
       auto type = U8();
       switch (type) {
@@ -296,63 +260,67 @@ class Parser {
           return NrbfNull{};
         }
         case kMemberPrimitiveTyped: return Primitive(PrimitiveType());
-        case kMemberReference: {
-          auto id = I32();
-          fixups_.emplace_back(owner, id);
-          return NrbfRef{id};
-        }
+        case kMemberReference: return NrbfRef{I32()};
         default: return NrbfRef{ReadObjectRecord(type, depth + 1)};
       }
     }
   }
 
-  void ClassValues(NrbfObject& object, int depth) {
-    const auto& cls = *object.cls;
+  void ClassValues(const NrbfClass& cls, int depth) {
     AddSlots(cls.members.size());
-    object.slots.reserve(cls.members.size());
     for (const auto& t : cls.types) {
       if (t.type == NrbfBinaryType::Primitive) {
-        object.slots.emplace_back(Primitive(t.primitive));
+        visitor_.Value(Primitive(t.primitive), 1);
       } else {
-        object.slots.push_back(ValueRecord(depth, object.id, nullptr));
+        visitor_.Value(ValueRecord(depth, nullptr), 1);
       }
     }
+    visitor_.End();
   }
 
-  void Elements(NrbfObject& array, std::uint64_t length, int depth) {
-    if (length > NrbfReader::kMaxSlots) Fail("an array too long");
+  void Elements(const NrbfArrayHeader& array, int depth) {
+    const std::uint64_t length = array.length;
     if (array.element.type == NrbfBinaryType::Primitive) {
-      if (length > (in_.size() - pos_) / MinimumSize(array.element.primitive))
-        Fail("an array of " + std::to_string(length) + " values longer than the " + std::to_string(in_.size() - pos_) +
-             " bytes left");
       AddSlots(length);
-      array.slots.reserve(std::min<std::uint64_t>(length, in_.size() - pos_));
-      for (std::uint64_t i = 0; i < length; ++i) array.slots.emplace_back(Primitive(array.element.primitive));
+      for (std::uint64_t i = 0; i < length; ++i) visitor_.Value(Primitive(array.element.primitive), 1);
+      visitor_.End();
       return;
     }
-    array.slots.reserve(std::min<std::uint64_t>(length, in_.size() - pos_));
-    while (array.slots.size() < length) {
+    for (std::uint64_t done = 0; done < length;) {
       std::int64_t run = 0;
-      auto slot = ValueRecord(depth, array.id, &run);
+      auto slot = ValueRecord(depth, &run);
       std::uint64_t n = run > 0 ? static_cast<std::uint64_t>(run) : 1;
-      if (n > length - array.slots.size()) Fail("a run of nulls past the end of the array");
+      if (n > length - done) Fail("a run of nulls past the end of the array");
       AddSlots(n);
-      if (run > 0) {
-        array.slots.insert(array.slots.end(), n, NrbfNull{});
-      } else {
-        array.slots.push_back(std::move(slot));
-      }
+      visitor_.Value(slot, n);
+      done += n;
     }
+    visitor_.End();
+  }
+
+  // Checks the length of an array and how much of it a reader may reserve.
+  void Bound(NrbfArrayHeader& array) {
+    if (array.length > NrbfReader::kMaxSlots) Fail("an array too long");
+    const std::size_t left = in_.size() - pos_;
+    if (array.element.type == NrbfBinaryType::Primitive && array.length > left / MinimumSize(array.element.primitive))
+      Fail("an array of " + std::to_string(array.length) + " values longer than the " + std::to_string(left) +
+           " bytes left");
+    array.reserve = std::min<std::uint64_t>(array.length, left);
+  }
+
+  void ClassRecord(std::int32_t id, const std::shared_ptr<const NrbfClass>& cls, int depth) {
+    visitor_.BeginClass(id, cls);
+    ClassValues(*cls, depth);
   }
 
   std::int32_t ReadObjectRecord(std::uint8_t type, int depth) {
     if (depth > NrbfReader::kMaxDepth) Fail("objects nested too deeply");
     if (++records_ > NrbfReader::kMaxSlots) Fail("too many records");
-    NrbfObject object;
+    std::int32_t id = 0;
     switch (type) {
       case kClassWithMembersAndTypes:
       case kSystemClassWithMembersAndTypes: {
-        auto cls = ClassInfo(object.id);
+        auto cls = ClassInfo(id);
         MemberTypes(*cls);
         cls->system = type == kSystemClassWithMembersAndTypes;
         if (!cls->system) {
@@ -361,94 +329,208 @@ class Parser {
         }
         for (const auto& t : cls->types)
           if (t.type == NrbfBinaryType::Class) CheckLibrary(t.libraryId);
-        object.cls = std::move(cls);
-        classes_[object.id] = object.cls;
-        ClassValues(object, depth);
+        // Later ClassWithId records refer to this record's id for the metadata.
+        std::shared_ptr<const NrbfClass> shared = std::move(cls);
+        metadata_[id] = shared;
+        ClassRecord(id, shared, depth);
         break;
       }
       case kClassWithId: {
-        object.id = I32();
+        id = I32();
         auto meta = I32();
-        auto it = classes_.find(meta);
-        if (it == classes_.end()) Fail("a class record refers to unknown metadata " + std::to_string(meta));
-        object.cls = it->second;
-        classes_[object.id] = object.cls;
-        ClassValues(object, depth);
+        auto it = metadata_.find(meta);
+        if (it == metadata_.end()) Fail("a class record refers to unknown metadata " + std::to_string(meta));
+        ClassRecord(id, it->second, depth);
         break;
       }
       case kClassWithMembers:
       case kSystemClassWithMembers: Fail("a class record without member types");
-      case kObjectString:
-        object.kind = NrbfObject::Kind::String;
-        object.id = I32();
-        object.text = Lps();
+      case kObjectString: {
+        id = I32();
+        visitor_.String(id, Lps());
         break;
+      }
       case kArraySinglePrimitive:
       case kArraySingleObject:
       case kArraySingleString: {
-        object.kind = NrbfObject::Kind::Array;
-        object.arrayRecord = static_cast<NrbfArrayRecord>(type);
-        object.id = I32();
-        auto length = static_cast<std::uint64_t>(Count("array length"));
+        NrbfArrayHeader array;
+        array.record = static_cast<NrbfArrayRecord>(type);
+        array.id = id = I32();
+        array.length = static_cast<std::uint64_t>(Count("array length"));
         if (type == kArraySinglePrimitive) {
-          object.element = {NrbfBinaryType::Primitive, PrimitiveType(), {}, 0};
+          array.element = {NrbfBinaryType::Primitive, PrimitiveType(), {}, 0};
         } else {
-          object.element.type = type == kArraySingleString ? NrbfBinaryType::String : NrbfBinaryType::Object;
+          array.element.type = type == kArraySingleString ? NrbfBinaryType::String : NrbfBinaryType::Object;
         }
-        Elements(object, length, depth);
+        Bound(array);
+        visitor_.BeginArray(array);
+        Elements(array, depth);
         break;
       }
       case kBinaryArray: {
-        object.kind = NrbfObject::Kind::Array;
-        object.arrayRecord = NrbfArrayRecord::Binary;
-        object.id = I32();
-        object.arrayKind = U8();
-        if (object.arrayKind > 5) Fail("invalid array kind " + std::to_string(object.arrayKind));
+        NrbfArrayHeader array;
+        array.record = NrbfArrayRecord::Binary;
+        array.id = id = I32();
+        array.arrayKind = U8();
+        if (array.arrayKind > 5) Fail("invalid array kind " + std::to_string(array.arrayKind));
         auto rank = Count("array rank");
         if (rank < 1 || rank > 32) Fail("array rank " + std::to_string(rank) + " out of range");
         std::uint64_t total = 1;
         for (std::int32_t i = 0; i < rank; ++i) {
-          object.lengths.push_back(Count("array length"));
-          total *= static_cast<std::uint64_t>(object.lengths.back());
+          array.lengths.push_back(Count("array length"));
+          total *= static_cast<std::uint64_t>(array.lengths.back());
           if (total > NrbfReader::kMaxSlots) Fail("an array too long");
         }
-        if (object.arrayKind >= 3)
-          for (std::int32_t i = 0; i < rank; ++i) object.lowerBounds.push_back(I32());
+        if (array.arrayKind >= 3)
+          for (std::int32_t i = 0; i < rank; ++i) array.lowerBounds.push_back(I32());
         auto b = U8();
         if (b > 7) Fail("invalid binary type " + std::to_string(b));
-        object.element = AdditionalInfo(static_cast<NrbfBinaryType>(b));
-        if (object.element.type == NrbfBinaryType::Class) CheckLibrary(object.element.libraryId);
-        Elements(object, total, depth);
+        array.element = AdditionalInfo(static_cast<NrbfBinaryType>(b));
+        if (array.element.type == NrbfBinaryType::Class) CheckLibrary(array.element.libraryId);
+        array.length = total;
+        Bound(array);
+        visitor_.BeginArray(array);
+        Elements(array, depth);
         break;
       }
       case 0x15:
       case 0x16: Fail("a method call record");
       default: Fail("unknown record type " + std::to_string(type));
     }
-    auto id = object.id;
-    Define(std::move(object));
     return id;
   }
 
   std::span<const std::uint8_t> in_;
+  NrbfVisitor& visitor_;
   std::size_t pos_ = 0;
   std::size_t slots_ = 0;
   std::size_t records_ = 0;
+  std::vector<std::int32_t> libraries_;
+  std::unordered_map<std::int32_t, std::shared_ptr<const NrbfClass>> metadata_;
+};
+
+// The whole graph, every reference resolved and no cycle.
+class GraphBuilder final : public NrbfVisitor {
+ public:
+  // A record takes at least a few bytes; sizing the table up front spares the rehashes
+  // that dominate reading a large graph.
+  explicit GraphBuilder(std::size_t inputSize) { graph_.objects.reserve(inputSize / 24); }
+
+  NrbfGraph Take() { return std::move(graph_); }
+
+  void Header(std::int32_t rootId, std::int32_t headerId) override {
+    graph_.rootId = rootId;
+    graph_.headerId = headerId;
+  }
+  void Library(std::int32_t id, std::string_view name) override { graph_.libraries.emplace(id, std::string(name)); }
+  void String(std::int32_t id, std::string_view text) override {
+    NrbfObject object;
+    object.kind = NrbfObject::Kind::String;
+    object.id = id;
+    object.text = text;
+    Define(std::move(object));
+  }
+  void BeginClass(std::int32_t id, const std::shared_ptr<const NrbfClass>& cls) override {
+    NrbfObject& object = open_.emplace_back();
+    object.id = id;
+    object.cls = cls;
+    object.slots.reserve(cls->members.size());
+  }
+  void BeginArray(const NrbfArrayHeader& array) override {
+    NrbfObject& object = open_.emplace_back();
+    object.kind = NrbfObject::Kind::Array;
+    object.id = array.id;
+    object.arrayRecord = array.record;
+    object.arrayKind = array.arrayKind;
+    object.lengths = array.lengths;
+    object.lowerBounds = array.lowerBounds;
+    object.element = array.element;
+    object.slots.reserve(array.reserve);
+  }
+  void Value(const NrbfSlot& slot, std::uint64_t count) override {
+    NrbfObject& owner = open_.back();
+    if (const auto* ref = std::get_if<NrbfRef>(&slot)) references_.push_back(ref->id);
+    if (count == 1) {
+      owner.slots.push_back(slot);
+    } else {
+      owner.slots.insert(owner.slots.end(), count, slot);
+    }
+  }
+  void End() override {
+    NrbfObject object = std::move(open_.back());
+    open_.pop_back();
+    Define(std::move(object));
+  }
+  void Finish() override {
+    for (auto id : references_)
+      if (!graph_.objects.contains(id))
+        throw NrbfRefusal("a reference to object " + std::to_string(id) + " that the stream never defines");
+    if (!graph_.Root()) throw NrbfRefusal("no root object " + std::to_string(graph_.rootId));
+    RejectCycles();
+  }
+
+ private:
+  void Define(NrbfObject object) {
+    auto id = object.id;
+    if (!graph_.objects.emplace(id, std::move(object)).second)
+      throw NrbfRefusal("object id " + std::to_string(id) + " defined twice");
+  }
+
+  // Plain data never refers back to itself; a stream that does is refused rather than
+  // handed to readers that walk it. Iterative, so a long chain cannot exhaust the stack.
+  void RejectCycles() const {
+    enum class Mark : std::uint8_t { Open, Done };
+    std::unordered_map<std::int32_t, Mark> marks;
+    marks.reserve(graph_.objects.size());
+    std::vector<std::pair<const NrbfObject*, std::size_t>> path;
+    for (const auto& [id, start] : graph_.objects) {
+      if (marks.contains(id)) continue;
+      marks.emplace(id, Mark::Open);
+      path.emplace_back(&start, 0);
+      while (!path.empty()) {
+        auto& [object, next] = path.back();
+        if (next == object->slots.size()) {
+          marks[object->id] = Mark::Done;
+          path.pop_back();
+          continue;
+        }
+        const auto* ref = std::get_if<NrbfRef>(&object->slots[next++]);
+        if (!ref) continue;
+        auto [it, fresh] = marks.emplace(ref->id, Mark::Open);
+        if (fresh) {
+          if (const auto* target = graph_.Find(ref->id)) path.emplace_back(target, 0);
+        } else if (it->second == Mark::Open) {
+          throw NrbfRefusal("a cycle of references through object " + std::to_string(ref->id));
+        }
+      }
+    }
+  }
+
   NrbfGraph graph_;
-  std::unordered_map<std::int32_t, std::shared_ptr<const NrbfClass>> classes_;
-  std::vector<std::pair<std::int32_t, std::int32_t>> fixups_;
+  std::vector<NrbfObject> open_;  // records whose values are still being read, innermost last
+  std::vector<std::int32_t> references_;
 };
 
 }  // namespace
 
-Result<NrbfGraph> NrbfReader::Read(std::span<const std::uint8_t> bytes) {
+Result<void> NrbfReader::Visit(std::span<const std::uint8_t> bytes, NrbfVisitor& visitor) {
   if (bytes.size() > kMaxInput)
-    return Result<NrbfGraph>::Failure("the stream is larger than " + std::to_string(kMaxInput) + " bytes");
+    return Result<void>::Failure("the stream is larger than " + std::to_string(kMaxInput) + " bytes");
+  Parser parser(bytes, visitor);
   try {
-    return Parser(bytes).Run();
+    parser.Run();
   } catch (const Bad& e) {
-    return Result<NrbfGraph>::Failure(e.what());
+    return Result<void>::Failure(e.what());
+  } catch (const NrbfRefusal& e) {
+    return Result<void>::Failure(std::string(e.what()) + " at offset " + std::to_string(parser.Offset()));
   }
+  return {};
+}
+
+Result<NrbfGraph> NrbfReader::Read(std::span<const std::uint8_t> bytes) {
+  GraphBuilder builder(bytes.size());
+  if (auto read = Visit(bytes, builder); !read) return Result<NrbfGraph>::Failure(read.Error());
+  return builder.Take();
 }
 
 }  // namespace hotstart

@@ -17,9 +17,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <hotstart/foundation/FileTool.h>
 #include <hotstart/foundation/Singleton.h>
 #include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/platform/Bytes.h>
@@ -51,12 +53,15 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   static constexpr double kDocumentTimeoutSeconds = 30;
   static constexpr double kProbeTimeoutSeconds = 10;
   static constexpr double kCopyTimeoutSeconds = 30;
+  // Copied bytes that take their names together, after one flush.
+  static constexpr std::int64_t kCopyBatchBytes = 64 * 1024 * 1024;
   static constexpr double kPatchConnectSeconds = 30;
   static constexpr double kPatchNoProgressSeconds = 30;
   // The limits in force, read when a request starts; tests shorten them.
   static inline double documentTimeoutSeconds = kDocumentTimeoutSeconds;  // CDN list, server document
   static inline double probeTimeoutSeconds = kProbeTimeoutSeconds;        // CDN host probes
   static inline double copyTimeoutSeconds = kCopyTimeoutSeconds;          // packed files
+  static inline std::int64_t copyBatchBytes = kCopyBatchBytes;
   static inline double patchConnectSeconds = kPatchConnectSeconds;
   static inline double patchNoProgressSeconds = kPatchNoProgressSeconds;
   // A patch file must arrive at least this fast, averaged over each no-progress window.
@@ -209,8 +214,18 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   void RemoveLeftovers();
   // The temporary folder, made when missing; "" (logged) when it cannot be made.
   [[nodiscard]] std::string TempFolder();
-  // Writes one received packed file to the copy folder; false (logged) when it cannot.
+  // Whether the packed file received into its temporary file may replace the copy; false
+  // (logged) when it may not.
   [[nodiscard]] bool SaveCopy(const std::string& name, const HttpRequest& request);
+  // A packed file copied into its temporary file, waiting for its name.
+  struct PendingCopy {
+    std::string name;
+    std::int64_t bytes = 0;
+    FileTool::PendingFile file;
+  };
+  // Gives the copied files of `pending` their names (FileTool::CommitFiles): counts what is
+  // written, logs what fails and adds it to `failed`; empties the list.
+  void CommitCopies(std::vector<PendingCopy>& pending, std::set<std::string>& failed);
   // CDN
   void DelayCallBack(const std::string& url, bool last, float time);
   // version check

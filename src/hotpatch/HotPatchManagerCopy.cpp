@@ -1,6 +1,7 @@
 // The packed MD5 list and the first-run copy of the packed bundles to the copy folder.
 #include <exception>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <system_error>
 
@@ -100,13 +101,28 @@ Routine HotPatchManager::UnPackToPersistentDataPath(Action callBack) {
   const std::vector<std::string> names = m_UnPackedList;
   m_UnPackWrittenBytes = 0;
   m_UnPackFailed.clear();
+  // Each file streams into a temporary file of its own (a plain packed file is copied by the
+  // kernel, no byte through memory); they take their names in batches, after one flush of
+  // the batch, so that the disk writes one file while the next is read.
+  std::vector<PendingCopy> pending;
+  std::int64_t pendingBytes = 0;
+  std::set<std::string> failed;
   for (const std::string& name : names) {
     std::shared_ptr<HttpRequest> request;
+    std::string temp;
     try {
       std::string source = ABStreamPath() + (name.find(".scene") != std::string::npos ? "AbScene/" : "") + name;
-      HttpOptions options;
-      options.timeoutSeconds = copyTimeoutSeconds;
-      request = Engine::Current()->Http().Get(source, options);
+      auto made = FileTool::CreateTempFile(m_UnPackPath + "/" + name, TempFolder());
+      if (made) {
+        temp = std::move(made).Value();
+        HttpOptions options;
+        options.timeoutSeconds = copyTimeoutSeconds;
+        options.saveTo = temp;
+        options.writeBehind = true;
+        request = Engine::Current()->Http().Get(source, options);
+      } else {
+        Log::Error("UnPack Error" + made.Error());
+      }
     } catch (const std::exception& e) {
       Log::Error("UnPack Error" + std::string(e.what()) + " fileName=" + name);
     }
@@ -120,13 +136,25 @@ Routine HotPatchManager::UnPackToPersistentDataPath(Action callBack) {
       }
     }
     if (copied) {
-      m_UnPackWrittenBytes += static_cast<std::int64_t>(request->Bytes().size());
+      pending.push_back({name, request->DownloadedBytes(), {temp, m_UnPackPath + "/" + name}});
+      pendingBytes += request->DownloadedBytes();
     } else {
-      m_UnPackFailed.push_back(name);
+      failed.insert(name);
+      if (!temp.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+      }
     }
     if (auto it = m_PackedMd5.find(name); it != m_PackedMd5.end()) m_AlreadyUnPackSize += it->second->Size;
     if (request) request->Dispose();
+    if (pendingBytes >= copyBatchBytes) {
+      CommitCopies(pending, failed);
+      pendingBytes = 0;
+    }
   }
+  CommitCopies(pending, failed);
+  for (const std::string& name : names)
+    if (failed.contains(name)) m_UnPackFailed.push_back(name);
   if (callBack) callBack();
   StartUnPack = false;
 }
@@ -141,16 +169,28 @@ bool HotPatchManager::SaveCopy(const std::string& name, const HttpRequest& reque
               HotAddress::ForLog(request.Url()) + "; the earlier copy stays");
     return false;
   }
-  if (request.Bytes().empty()) {
+  if (request.DownloadedBytes() == 0) {
     Log::Info("UnPack Error is null fileName=" + name);
     return false;
   }
-  const auto written = FileTool::ReplaceFile(m_UnPackPath + "/" + name, AsBytes(request.Bytes()), TempFolder());
-  if (!written) {
-    Log::Error("UnPack Error" + written.Error());
-    return false;
-  }
   return true;
+}
+
+void HotPatchManager::CommitCopies(std::vector<PendingCopy>& pending, std::set<std::string>& failed) {
+  if (pending.empty()) return;
+  std::vector<FileTool::PendingFile> files;
+  files.reserve(pending.size());
+  for (const PendingCopy& copy : pending) files.push_back(copy.file);
+  const auto committed = FileTool::CommitFiles(files);
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (committed[i]) {
+      m_UnPackWrittenBytes += pending[i].bytes;
+    } else {
+      Log::Error("UnPack Error" + committed[i].Error());
+      failed.insert(pending[i].name);
+    }
+  }
+  pending.clear();
 }
 
 }  // namespace hotstart

@@ -30,6 +30,17 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::span<const std::ui
   return bundle ? std::move(bundle.Value()) : nullptr;
 }
 
+Result<std::shared_ptr<AssetBundle>> AssetBundle::TryLoadFromMemory(Bytes&& bytes, std::string name) {
+  auto table = AssetBundleFormat::ReadTable(bytes);
+  if (!table) return Result<std::shared_ptr<AssetBundle>>::Failure(table.Error());
+  return std::make_shared<AssetBundle>(std::move(name), std::move(bytes), std::move(table.Value()));
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes&& bytes, std::string name) {
+  auto bundle = TryLoadFromMemory(std::move(bytes), std::move(name));
+  return bundle ? std::move(bundle.Value()) : nullptr;
+}
+
 AssetBundle::AssetBundle(std::string name, Bytes data, std::vector<AssetEntry> entries)
     : Object(std::move(name)),
       data_(std::move(data)),

@@ -53,6 +53,9 @@ class AssetBundle final : public Object {
   // The same, with the reason when the bytes are no bundle.
   [[nodiscard]] static Result<std::shared_ptr<AssetBundle>> TryLoadFromMemory(std::span<const std::uint8_t> bytes,
                                                                               std::string name = {});
+  // Both, taking the bytes over instead of copying them.
+  [[nodiscard]] static std::shared_ptr<AssetBundle> LoadFromMemory(Bytes&& bytes, std::string name = {});
+  [[nodiscard]] static Result<std::shared_ptr<AssetBundle>> TryLoadFromMemory(Bytes&& bytes, std::string name = {});
 
   // Use LoadFromMemory; public only for std::make_shared.
   AssetBundle(std::string name, Bytes data, std::vector<AssetEntry> entries);

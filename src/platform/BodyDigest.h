@@ -1,45 +1,38 @@
 #pragma once
-// The MD5 of a body while it arrives, for HttpRequest. A small body is hashed in place; once
-// a body outgrows kInlineBytes the rest is copied in blocks to a worker thread of its own, so
-// that hashing overlaps with receiving and writing. Add and Finish are called from one thread.
+// The MD5 of a body while it arrives, for HttpRequest. A small body is hashed in place; past
+// kSizes.inlineBytes the rest goes in blocks to a worker thread of its own (BlockWorker), so that
+// hashing overlaps with receiving and writing. Add and Finish are called from one thread.
 
 #include <cstddef>
-#include <memory>
 #include <string>
 
+#include <hotstart/platform/BlockWorker.h>
 #include <hotstart/platform/Md5.h>
 
 namespace hotstart {
 
 class BodyDigest {
  public:
-  static constexpr std::size_t kInlineBytes = 256 * 1024;
-  static constexpr std::size_t kBlockBytes = 256 * 1024;
-  static constexpr std::size_t kMaxQueuedBlocks = 8;
+  static constexpr BlockWorker::Sizes kSizes{.inlineBytes = 256 * 1024, .blockBytes = 256 * 1024, .maxQueued = 8};
 
-  BodyDigest();
-  // Stops the worker; bytes it has not hashed yet are dropped.
-  ~BodyDigest();
-  BodyDigest(const BodyDigest&) = delete;
-  BodyDigest& operator=(const BodyDigest&) = delete;
-
-  // Hashes `size` more bytes. Waits only while kMaxQueuedBlocks blocks are queued, that is
+  // Hashes `size` more bytes. Waits only while kSizes.maxQueued blocks are queued, that is
   // at most the time the worker takes for one block. Not after Finish.
-  void Add(const char* data, std::size_t size);
+  void Add(const char* data, std::size_t size) { (void)worker_.Add(data, size); }
   // Waits until every byte given is hashed; the MD5 text (32 lower-case hexadecimal digits,
   // as Md5 writes it), or "" when the digest failed. Once only.
-  [[nodiscard]] std::string Finish();
+  [[nodiscard]] std::string Finish() {
+    (void)worker_.Close();
+    return md5_.FinishText();
+  }
 
  private:
-  class Worker;
-  // True while the body is small enough to hash here (or no worker can be had); starts the
-  // worker when it outgrows that.
-  [[nodiscard]] bool HashInPlace(std::size_t size);
+  Md5 md5_;  // the worker's while it runs; first, so that it outlives the worker
+  BlockWorker worker_{[this](const char* data, std::size_t size) { return Update(data, size); }, kSizes};
 
-  Md5 md5_;
-  std::size_t inlined_ = 0;
-  bool inlineOnly_ = false;
-  std::unique_ptr<Worker> worker_;  // made when the body outgrows kInlineBytes
+  bool Update(const char* data, std::size_t size) {
+    md5_.Update(data, size);
+    return md5_.Ok();
+  }
 };
 
 }  // namespace hotstart

@@ -24,6 +24,7 @@ constexpr std::size_t kFileChunk = 64 * 1024;
 // up a frame; the rest follows in later polls.
 constexpr std::size_t kFileBudgetPerPoll = 4 * 1024 * 1024;
 constexpr long kMaxRedirects = 10;
+constexpr long kSaveBufferBytes = 512 * 1024;
 
 void InitCurlOnce() {
   static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
@@ -133,6 +134,9 @@ bool HttpClient::StartNetwork(HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
+  // A body streamed to a file arrives in larger pieces: a sixteenth of the calls, each of
+  // them a poll, a receive, a write and a digest hand-over.
+  if (!options.saveTo.empty()) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kSaveBufferBytes);
   if (!options.saveTo.empty() && !request.OpenSaveFile()) {
     ReleaseTransfer(request);
     return false;
@@ -249,6 +253,19 @@ bool HttpClient::AdvanceFile(HttpRequest& request, std::size_t& budget) {
     return true;
   }
   request.expected_ = reader.Size();
+  // A plain file streamed to a save file moves from file to file inside the kernel.
+  if (request.CopiesInKernel() && reader.PlainDescriptor() >= 0) {
+    while (budget > 0) {
+      const std::int64_t count = request.CopyBody(reader.PlainDescriptor(), budget);
+      if (count == HttpRequest::kCopyByReading) break;
+      if (count == HttpRequest::kCopyFailed || count == 0) return true;
+      budget -= static_cast<std::size_t>(count);
+    }
+    if (budget == 0) return false;
+  }
+  if (!request.saveFile_ && request.expected_ > 0 && request.body_.empty() &&
+      (request.options_.maxBodyBytes == 0 || request.expected_ <= request.options_.maxBodyBytes))
+    request.body_.reserve(static_cast<std::size_t>(request.expected_));  // one allocation, no regrowth
   if (chunk_.size() < kFileChunk) chunk_.resize(kFileChunk);
   while (budget > 0) {
     const std::int64_t count = reader.Read(chunk_.data(), std::min(budget, chunk_.size()));

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <hotstart/platform/BodyDigest.h>
+#include <hotstart/platform/BodyWriter.h>
 #include <hotstart/platform/HttpClient.h>
 #include <hotstart/platform/PackedFileReader.h>
 
@@ -16,26 +17,11 @@ namespace hotstart {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::int64_t kWriteBehindBytes = 4 * 1024 * 1024;
 
 // End of the authority part that starts at `from`: the first "/", "?", "#", blank or quote.
 std::size_t AuthorityEnd(std::string_view text, std::size_t from) {
   const auto end = text.find_first_of("/?#\"' \t\r\n", from);
   return end == std::string_view::npos ? text.size() : end;
-}
-
-// Writes all of `data`; false with errno set when it cannot.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 }  // namespace
@@ -104,17 +90,43 @@ bool HttpRequest::TakeBody(const char* data, std::size_t size) {
     return false;
   }
   if (saveFile_) {
-    if (!WriteAll(saveFile_.Get(), data, size)) {
-      Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(errno));
+    if (!writer_) writer_ = std::make_unique<BodyWriter>(saveFile_.Get(), options_.writeBehind, received_);
+    if (!writer_->Add(data, size)) {
+      Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(writer_->Error()));
       return false;
     }
   } else {
     body_.append(data, size);
   }
   received_ += count;
-  if (saveFile_ && options_.writeBehind && received_ - writtenBack_ >= kWriteBehindBytes) StartWriteBack();
   if (digest_) digest_->Add(data, size);
   return true;
+}
+
+std::int64_t HttpRequest::CopyBody(int source, std::size_t size) {
+  if (options_.maxBodyBytes > 0)  // one byte past the limit tells a body that is too long
+    size = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(size), options_.maxBodyBytes - received_ + 1));
+  ssize_t copied = 0;
+  do {
+    copied = ::copy_file_range(source, nullptr, saveFile_.Get(), nullptr, size, 0);
+  } while (copied < 0 && errno == EINTR);
+  if (copied < 0) {
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+      kernelCopy_ = false;
+      return kCopyByReading;
+    }
+    Fail("cannot copy " + safeUrl_ + " to '" + options_.saveTo + "': " + std::strerror(errno));
+    return kCopyFailed;
+  }
+  const auto count = static_cast<std::int64_t>(copied);
+  if (options_.maxBodyBytes > 0 && received_ + count > options_.maxBodyBytes) {
+    Fail("body of " + safeUrl_ + " exceeds " + std::to_string(options_.maxBodyBytes) + " bytes");
+    return kCopyFailed;
+  }
+  received_ += count;
+  if (options_.writeBehind && received_ - writtenBack_ >= BodyWriter::kWriteBehindBytes) StartWriteBack();
+  return count;
 }
 
 void HttpRequest::StartWriteBack() {
@@ -150,6 +162,14 @@ void HttpRequest::Detach() {
 
 void HttpRequest::CloseSaveFile(bool keep) {
   if (!saveFile_) return;
+  if (writer_) {
+    // Kept: every byte must be written first. Dropped: what is not written yet goes.
+    if (keep && !writer_->Finish()) {
+      Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(writer_->Error()));
+      keep = false;
+    }
+    writer_.reset();
+  }
   const bool flushed = saveFile_.Close();
   if (keep && !flushed) {
     Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(errno));

@@ -27,6 +27,7 @@ using CurlMulti = std::unique_ptr<void, CurlMultiFree>;
 }  // namespace detail
 
 class BodyDigest;
+class BodyWriter;
 class HttpClient;
 class PackedFileReader;
 
@@ -104,7 +105,17 @@ class HttpRequest final : public AsyncOperation {
   [[nodiscard]] bool OpenSaveFile();
   // Appends received body bytes; false (with the error set) when they cannot be taken.
   [[nodiscard]] bool TakeBody(const char* data, std::size_t size);
-  // With writeBehind: starts the disk write of what was saved since the last start.
+  // Moves up to `size` body bytes from the file `source` (from its position on) into the
+  // save file inside the kernel, no bytes passing through here. The count, 0 at the end of
+  // `source`, kCopyFailed after an error (the request has failed), kCopyByReading when the
+  // kernel cannot copy between these files (nothing moved; read and TakeBody instead).
+  static constexpr std::int64_t kCopyFailed = -1;
+  static constexpr std::int64_t kCopyByReading = -2;
+  [[nodiscard]] std::int64_t CopyBody(int source, std::size_t size);
+  // True while the body may arrive through CopyBody: streamed to a save file, not hashed,
+  // nothing written through TakeBody yet.
+  [[nodiscard]] bool CopiesInKernel() const { return saveFile_.Valid() && !digest_ && !writer_ && kernelCopy_; }
+  // With writeBehind: starts the disk write of what CopyBody moved since the last start.
   void StartWriteBack();
   void Fail(const std::string& error);
   // An answer that counts as success: a file that was read or a 2xx status.
@@ -125,8 +136,10 @@ class HttpRequest final : public AsyncOperation {
   detail::CurlEasy easy_;  // the libcurl handle while a network transfer runs
   std::unique_ptr<PackedFileReader> reader_;
   bool isFile_ = false;
-  UniqueFd saveFile_;             // the save file while it is written
-  std::int64_t writtenBack_ = 0;  // save file bytes handed to the disk so far
+  UniqueFd saveFile_;                   // the save file while it is written
+  std::unique_ptr<BodyWriter> writer_;  // writes what TakeBody takes into the save file
+  std::int64_t writtenBack_ = 0;        // bytes CopyBody moved and handed to the disk so far
+  bool kernelCopy_ = true;              // false once the kernel refused to copy into the save file
   std::unique_ptr<BodyDigest> digest_;
   std::string md5Text_;
   char curlError_[256] = {};

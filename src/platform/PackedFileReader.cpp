@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace hotstart {
@@ -82,7 +84,6 @@ PackedFileReader::PackedFileReader(std::string_view address, PackedArchives* arc
 PackedFileReader::~PackedFileReader() {
   if (entryFile_) zip_fclose(entryFile_);  // before its archive goes
   archive_.reset();
-  if (file_) std::fclose(file_);
 }
 
 bool PackedFileReader::Open() {
@@ -103,11 +104,12 @@ bool PackedFileReader::OpenPlain() {
     error_ = "cannot read '" + path_ + "': it is a folder";
     return false;
   }
-  file_ = std::fopen(path_.c_str(), "rb");
+  file_.Reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file_) {
     error_ = "cannot read '" + path_ + "': " + std::strerror(errno);
     return false;
   }
+  (void)::posix_fadvise(file_.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   size_ = static_cast<std::int64_t>(info.st_size);
   return true;
 }
@@ -144,12 +146,15 @@ std::int64_t PackedFileReader::Read(char* buffer, std::size_t size) {
     }
     return count;
   }
-  const std::size_t count = std::fread(buffer, 1, size, file_);
-  if (count == 0 && std::ferror(file_)) {
-    error_ = "cannot read '" + path_ + "': " + std::strerror(errno);
+  for (;;) {
+    const ssize_t count = ::read(file_.Get(), buffer, size);
+    if (count >= 0) return count;
+    if (errno == EINTR) continue;
+    FailPlainRead(errno);
     return -1;
   }
-  return static_cast<std::int64_t>(count);
 }
+
+void PackedFileReader::FailPlainRead(int err) { error_ = "cannot read '" + path_ + "': " + std::strerror(err); }
 
 }  // namespace hotstart

@@ -4,11 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <hotstart/platform/UniqueFd.h>
 
 struct zip;
 struct zip_file;
@@ -52,6 +53,11 @@ class PackedFileReader {
   [[nodiscard]] std::int64_t Size() const { return size_; }
   // Up to `size` bytes into `buffer`: the count, 0 at the end, -1 on a read error (Error()).
   [[nodiscard]] std::int64_t Read(char* buffer, std::size_t size);
+  // The open plain file, read sequentially from where Read left off, for a copy that the
+  // kernel makes itself; -1 for an archive entry or before Open.
+  [[nodiscard]] int PlainDescriptor() const { return file_.Get(); }
+  // Reports a failed read of PlainDescriptor() as Read would.
+  void FailPlainRead(int err);
   [[nodiscard]] const std::string& Error() const { return error_; }
 
  private:
@@ -63,7 +69,7 @@ class PackedFileReader {
   bool inArchive_ = false;
   bool opened_ = false;
   bool openResult_ = false;
-  std::FILE* file_ = nullptr;
+  UniqueFd file_;
   PackedArchives* archives_ = nullptr;
   std::shared_ptr<zip> archive_;
   zip_file* entryFile_ = nullptr;

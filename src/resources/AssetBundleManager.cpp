@@ -49,9 +49,9 @@ bool AssetBundleManager::LoadAssetBundleConfig(bool IsLoadNetBaseAssect) {
   m_ResouceItemOrder.clear();
 
   const std::string path = ConfigPath();
-  auto text = ReadConfigText(path);
+  const ConfigText text = ReadConfigText(path);
   if (!text) return false;
-  auto config = ReadAssetBundleConfig(*text);
+  auto config = ReadAssetBundleConfigView(text.text->GetBytes());
   if (!config) {
     Log::Error("cannot read the bundle configuration at " + path + ": " + config.Error());
     return false;
@@ -72,34 +72,35 @@ std::string AssetBundleManager::ConfigPath() const {
   return path;
 }
 
-std::optional<Bytes> AssetBundleManager::ReadConfigText(const std::string& path) const {
+AssetBundleManager::ConfigText AssetBundleManager::ReadConfigText(const std::string& path) const {
   auto bytes = AES::AESFileByteDecrypt(path, CryptoSettings::BundlePassPhrase());
   if (!bytes) {
     Log::Warning("AssetBundleConfig is no exist!");
-    return std::nullopt;
+    return {};
   }
-  auto bundle = AssetBundle::LoadFromMemory(*bytes, m_ABConfigABName);
+  auto bundle = AssetBundle::LoadFromMemory(std::move(*bytes), m_ABConfigABName);
   Handle<TextAsset> text = bundle ? bundle->LoadAsset<TextAsset>(m_ABConfigABName) : Handle<TextAsset>{};
   if (!text) {
     if (bundle) bundle->Unload(true);
     Log::Error("AssetBundleConfig is no exist!");
-    return std::nullopt;
+    return {};
   }
-  Bytes content = text->GetBytes();
-  // Read once: a forced reload must not find the earlier configuration bundle still loaded.
-  bundle->Unload(true);
-  return content;
+  // The bundle's bytes go now; the text asset lives on with the bundle object until the
+  // table is filled. Read once: a forced reload must not find this bundle still loaded.
+  bundle->Unload(false);
+  return {std::move(bundle), text};
 }
 
-void AssetBundleManager::FillTable(const AssetBundleConfig& config) {
-  m_ResouceItemDic.reserve(config.ABList.size());
-  m_ResouceItemOrder.reserve(config.ABList.size());
-  for (const ABBase& entry : config.ABList) {
+void AssetBundleManager::FillTable(const AssetBundleConfigView& config) {
+  m_ResouceItemDic.reserve(config.size());
+  m_ResouceItemOrder.reserve(config.size());
+  for (std::size_t i = 0; i < config.size(); ++i) {
+    const ABBaseView entry = config[i];
     auto item = std::make_shared<ResouceItem>();
     item->m_Crc = entry.Crc;
     item->m_AssetName = entry.AssetName;
     item->m_ABName = entry.ABName;
-    item->m_DependAssetBundle = entry.ABDependce;
+    item->m_DependAssetBundle.assign(entry.ABDependce.begin(), entry.ABDependce.end());
     auto [it, added] = m_ResouceItemDic.try_emplace(entry.Crc, item);
     if (!added) {
       Log::Error("重复的Crc 资源名:" + item->m_AssetName + " ab包名：" + item->m_ABName);
@@ -184,7 +185,7 @@ Handle<AssetBundle> AssetBundleManager::LoadAssetBundle(const std::string& name)
 std::shared_ptr<AssetBundle> AssetBundleManager::ReadBundle(const std::string& name, const std::string& path) const {
   auto bytes = AES::AESFileByteDecrypt(path, CryptoSettings::BundlePassPhrase());
   if (!bytes) return nullptr;
-  auto bundle = AssetBundle::TryLoadFromMemory(*bytes, name);
+  auto bundle = AssetBundle::TryLoadFromMemory(std::move(*bytes), name);
   if (!bundle) {
     Log::Warning("cannot read bundle '" + name + "' at " + path + ": " + bundle.Error());
     return nullptr;

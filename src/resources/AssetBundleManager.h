@@ -91,9 +91,17 @@ class AssetBundleManager : public Singleton<AssetBundleManager> {
   // bundle is unloaded with every asset loaded from it.
   void UnLoadAssetBundle(const std::string& name);
   [[nodiscard]] std::string ConfigPath() const;
-  // Decrypts and reads the configuration bundle's text asset; logs and gives nullopt when it cannot.
-  [[nodiscard]] std::optional<Bytes> ReadConfigText(const std::string& path) const;
-  void FillTable(const struct AssetBundleConfig& config);
+  // The configuration bundle, already unloaded, and its text asset, which lives as long as
+  // the bundle object.
+  struct ConfigText {
+    std::shared_ptr<AssetBundle> bundle;
+    Handle<TextAsset> text;
+    explicit operator bool() const { return bundle && text; }
+  };
+  // Decrypts the configuration bundle and loads its text asset; logs and gives an empty
+  // ConfigText when it cannot.
+  [[nodiscard]] ConfigText ReadConfigText(const std::string& path) const;
+  void FillTable(const class AssetBundleConfigView& config);
   [[nodiscard]] std::shared_ptr<AssetBundle> ReadBundle(const std::string& name, const std::string& path) const;
 
   // A configuration load has been started.

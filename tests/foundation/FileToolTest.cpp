@@ -91,6 +91,46 @@ TEST(FileTool, ReplaceFileLeavesOldContentWhenItCannotWrite) {
   EXPECT_FALSE(FileTool::ReadFile((dir.Path() / "none").string()));
 }
 
+// Two-step replacement of files written elsewhere: every target ends with its old content
+// or its whole new one, and no temporary file stays behind.
+TEST(FileTool, CommitFilesGivesFinishedFilesTheirNames) {
+  test::TempDir dir;
+  const auto kept = dir.Write("kept.bin", "old kept");
+  std::filesystem::permissions(kept, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string fresh = (dir.Path() / "fresh.bin").string();
+  auto keptTemp = FileTool::CreateTempFile(kept.string());
+  auto freshTemp = FileTool::CreateTempFile(fresh);
+  ASSERT_TRUE(keptTemp && freshTemp);
+  EXPECT_EQ(std::filesystem::file_size(keptTemp.Value()), 0U);
+  EXPECT_EQ(std::filesystem::status(keptTemp.Value()).permissions(), std::filesystem::status(kept).permissions())
+      << "the replacement keeps the permissions of the file it replaces";
+  test::WriteFile(keptTemp.Value(), "new kept");
+  test::WriteFile(freshTemp.Value(), "new fresh");
+  // A temporary file that went missing, and a target that is a folder: both fail alone.
+  const auto folder = dir.Path() / "folder";
+  std::filesystem::create_directory(folder);
+  auto folderTemp = FileTool::CreateTempFile(folder.string());
+  ASSERT_TRUE(folderTemp);
+  const std::string gone = (dir.Path() / "gone.bin.partXXXXXX").string();
+
+  const auto results = FileTool::CommitFiles({{keptTemp.Value(), kept.string()},
+                                              {gone, (dir.Path() / "gone.bin").string()},
+                                              {folderTemp.Value(), folder.string()},
+                                              {freshTemp.Value(), fresh}});
+  ASSERT_EQ(results.size(), 4U);
+  EXPECT_TRUE(results[0]) << results[0].Error();
+  EXPECT_FALSE(results[1]);
+  EXPECT_NE(results[1].Error().find("gone.bin"), std::string::npos) << results[1].Error();
+  EXPECT_FALSE(results[2]);
+  EXPECT_TRUE(results[3]) << results[3].Error();
+  EXPECT_EQ(test::ReadFile(kept), "new kept");
+  EXPECT_EQ(test::ReadFile(fresh), "new fresh");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path() << " was left behind";
+  EXPECT_FALSE(FileTool::CreateTempFile((dir.Path() / "no" / "x").string()));
+}
+
 }  // namespace
 }  // namespace hotstart
 

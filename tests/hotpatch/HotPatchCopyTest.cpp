@@ -7,6 +7,7 @@
 
 #include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
+#include "support/PatchDocument.h"
 #include "support/ZipArchive.h"
 
 namespace hotstart::test {
@@ -69,6 +70,39 @@ TEST_F(HotPatchCopyTest, CopiesWhatIsMissingOrDiffersFromAPlainFolder) {
   // sizes only ever grow.
   ASSERT_TRUE(m.ComputeUnPackFile());
   EXPECT_FLOAT_EQ(m.UnPackSumSize(), 23 + 7);
+}
+
+// Files take their names in batches, a batch of one file or of all; an empty packed file is
+// logged and written nowhere. The callback finds every copy in place, and no temporary file
+// stays in the copy folder.
+TEST_F(HotPatchCopyTest, CopiesInBatchesAndLeavesNoTemporaryFile) {
+  const std::string big = FileContent(3 * 1024 * 1024 + 5, 9);
+  std::vector<PackedBundle> bundles = {
+      {"one.ab", "first", 1}, {"empty.ab", "", 1}, {"big.ab", big, 3073}, {"last.ab", "last", 1}};
+  scene.WritePackedList(bundles);
+  scene.WritePackedFiles(bundles);
+  const auto saved = HotPatchManager::copyBatchBytes;
+  for (std::int64_t batch : {std::int64_t{1}, std::int64_t{1} << 40}) {
+    SCOPED_TRACE(batch);
+    HotPatchManager::copyBatchBytes = batch;
+    fs::remove_all(scene.Persistent() / "Origin");
+    HotPatchManager& m = scene.Manager();
+    m.Init(scene.Host());
+    ASSERT_TRUE(m.ComputeUnPackFile());
+    LogCapture log;
+    bool inPlace = false;
+    m.StartUnackFile([&] {
+      inPlace =
+          ReadFile(Copy("one.ab")) == "first" && ReadFile(Copy("big.ab")) == big && ReadFile(Copy("last.ab")) == "last";
+    });
+    EXPECT_TRUE(scene.RunUntil([&] { return !m.StartUnPack; }));
+    EXPECT_TRUE(inPlace);
+    EXPECT_TRUE(log.ContainsSubstring("UnPack Error is null fileName=empty.ab"));
+    EXPECT_FALSE(fs::exists(Copy("empty.ab")));
+    for (const auto& entry : fs::directory_iterator(scene.Persistent() / "Origin"))
+      EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path() << " was left behind";
+  }
+  HotPatchManager::copyBatchBytes = saved;
 }
 
 TEST_F(HotPatchCopyTest, CopiesFromThePackageArchive) {

@@ -32,14 +32,14 @@ TEST(BodyDigest, SmallBodyHashedInPlace) {
 TEST(BodyDigest, BigBodiesMatchWhateverTheChunks) {
   const std::string content = test::FileContent(5 * 1024 * 1024 + 17, 2);
   const std::string expected = test::Md5Text(content);
-  for (std::size_t chunk : {std::size_t{7919}, std::size_t{16384}, BodyDigest::kInlineBytes,
-                            3 * BodyDigest::kBlockBytes + 1, content.size()})
+  for (std::size_t chunk : {std::size_t{7919}, std::size_t{16384}, BodyDigest::kSizes.inlineBytes,
+                            3 * BodyDigest::kSizes.blockBytes + 1, content.size()})
     EXPECT_EQ(DigestInChunks(content, chunk), expected) << "chunks of " << chunk;
 }
 
 TEST(BodyDigest, BodyJustPastTheInPlaceSize) {
-  const std::string content = test::FileContent(BodyDigest::kInlineBytes + 1, 3);
-  EXPECT_EQ(DigestInChunks(content, BodyDigest::kInlineBytes), test::Md5Text(content));
+  const std::string content = test::FileContent(BodyDigest::kSizes.inlineBytes + 1, 3);
+  EXPECT_EQ(DigestInChunks(content, BodyDigest::kSizes.inlineBytes), test::Md5Text(content));
 }
 
 TEST(BodyDigest, DroppedWithBlocksQueuedStopsTheWorker) {

@@ -179,6 +179,60 @@ TEST_F(HttpFileAddress, HashesTheFileAsItIsRead) {
   EXPECT_EQ(missing->Md5Text(), "");
 }
 
+// Streamed to a save file: a plain file moves inside the kernel, an archive entry through
+// the writer; either way the file holds the body exactly, limits hold, and a failure leaves
+// no save file.
+TEST_F(HttpFileAddress, SavesPlainFilesAndEntriesOfAnySize) {
+  const std::string big = test::FileContent(9 * 1024 * 1024 + 3, 6);
+  const auto bigFile = dir_.Write("big.ab", big);
+  const auto bigApk = dir_.Path() / "big.apk";
+  test::WriteZip(bigApk, {{"assets/big.ab", big}});
+  const std::string bigEntry = "jar:file://" + bigApk.string() + "!/assets/big.ab";
+  struct SaveCase {
+    const char* name;
+    std::string address;
+    HttpOptions options;
+    std::string body;  // empty: the request fails
+    std::string errorPart;
+  };
+  const auto limit = static_cast<std::int64_t>(big.size());
+  const std::vector<SaveCase> cases = {
+      {"small plain file", loose_.string(), {}, "start bundle bytes", ""},
+      {"big plain file", bigFile.string(), {.writeBehind = true}, big, ""},
+      {"big plain file at its limit", bigFile.string(), {.maxBodyBytes = limit}, big, ""},
+      {"big plain file past its limit", bigFile.string(), {.maxBodyBytes = limit - 1}, "", "exceeds"},
+      {"big plain file, hashed", bigFile.string(), {.md5 = true}, big, ""},
+      {"big archive entry", bigEntry, {.writeBehind = true}, big, ""},
+      {"big archive entry past its limit", bigEntry, {.maxBodyBytes = limit - 1}, "", "exceeds"},
+  };
+  int n = 0;
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto saved = dir_.Path() / ("saved" + std::to_string(n++) + ".ab");
+    HttpOptions options = c.options;
+    options.saveTo = saved.string();
+    auto request = client_.Get(c.address, options);
+    if (c.body.size() > 4 * 1024 * 1024) {
+      client_.Poll();
+      EXPECT_FALSE(request->IsDone()) << "one Poll must not move a whole big file";
+    }
+    ASSERT_TRUE(Finish(client_, request, 30));
+    if (c.body.empty()) {
+      EXPECT_TRUE(request->IsConnectionError());
+      EXPECT_NE(request->Error().find(c.errorPart), std::string::npos) << request->Error();
+      EXPECT_FALSE(std::filesystem::exists(saved));
+      continue;
+    }
+    ASSERT_TRUE(request->Succeeded()) << request->Error();
+    EXPECT_EQ(request->DownloadedBytes(), static_cast<std::int64_t>(c.body.size()));
+    EXPECT_EQ(request->Bytes(), "");
+    EXPECT_TRUE(test::ReadFile(saved) == c.body);
+    if (options.md5) {
+      EXPECT_EQ(request->Md5Text(), test::Md5Text(c.body));
+    }
+  }
+}
+
 TEST_F(HttpFileAddress, OversizedFileIsAConnectionError) {
   auto request = client_.Get(Jar("assets/AssetBundle/start.ab"), {.maxBodyBytes = 1000});
   ASSERT_TRUE(Finish(client_, request));

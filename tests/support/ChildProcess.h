@@ -24,7 +24,8 @@ class ChildProcess {
   [[nodiscard]] bool Wait(double seconds);
   // After Wait: the exit status, or 128 + the signal that ended it.
   [[nodiscard]] int Status() const { return status_; }
-  // After Wait: the child's peak resident set in kilobytes.
+  // After Wait: the child's peak resident set in kilobytes; never below what this process had
+  // resident when it started the child (the kernel counts those pages until the child execs).
   [[nodiscard]] long PeakKilobytes() const { return peakKilobytes_; }
 
  private:
