@@ -196,14 +196,21 @@ TEST_F(HttpFileAddress, SavesPlainFilesAndEntriesOfAnySize) {
     std::string errorPart;
   };
   const auto limit = static_cast<std::int64_t>(big.size());
+  // Named options rather than designated initialisers in the table: GCC 12 at -O3 warns
+  // falsely that their strings may be used uninitialised.
+  HttpOptions plain, writeBehind, atLimit, pastLimit, hashed;
+  writeBehind.writeBehind = true;
+  atLimit.maxBodyBytes = limit;
+  pastLimit.maxBodyBytes = limit - 1;
+  hashed.md5 = true;
   const std::vector<SaveCase> cases = {
-      {"small plain file", loose_.string(), {}, "start bundle bytes", ""},
-      {"big plain file", bigFile.string(), {.writeBehind = true}, big, ""},
-      {"big plain file at its limit", bigFile.string(), {.maxBodyBytes = limit}, big, ""},
-      {"big plain file past its limit", bigFile.string(), {.maxBodyBytes = limit - 1}, "", "exceeds"},
-      {"big plain file, hashed", bigFile.string(), {.md5 = true}, big, ""},
-      {"big archive entry", bigEntry, {.writeBehind = true}, big, ""},
-      {"big archive entry past its limit", bigEntry, {.maxBodyBytes = limit - 1}, "", "exceeds"},
+      {"small plain file", loose_.string(), plain, "start bundle bytes", ""},
+      {"big plain file", bigFile.string(), writeBehind, big, ""},
+      {"big plain file at its limit", bigFile.string(), atLimit, big, ""},
+      {"big plain file past its limit", bigFile.string(), pastLimit, "", "exceeds"},
+      {"big plain file, hashed", bigFile.string(), hashed, big, ""},
+      {"big archive entry", bigEntry, writeBehind, big, ""},
+      {"big archive entry past its limit", bigEntry, pastLimit, "", "exceeds"},
   };
   int n = 0;
   for (const SaveCase& c : cases) {
