@@ -29,7 +29,10 @@ class HotPatchCdnTest : public ::testing::Test {
     scene.Settings()->hotResURL = "http://unchanged";
     scene.Manager().Init(scene.Host());
   }
-  void TearDown() override { HotPatchManager::cdnHost = "127.0.0.1"; }
+  void TearDown() override {
+    HotPatchManager::cdnHost = "127.0.0.1";
+    HotPatchManager::probeTimeoutSeconds = HotPatchManager::kProbeTimeoutSeconds;
+  }
 
   void ServeList(const std::string& body, int status = 200) {
     FaultRule rule;
@@ -77,6 +80,8 @@ TEST_F(HotPatchCdnTest, FastestAnsweringHostWins) {
   for (std::size_t i = 0; i < hosts.size(); ++i) list += (i ? ",\"" : "\"") + hosts[i] + "\"";
   ServeList(list + "]}");
 
+  // A short probe limit keeps the never-answered probe from taking the default 10 s.
+  HotPatchManager::probeTimeoutSeconds = 1;
   LogCapture log;
   EXPECT_EQ(RunCheck(30), 1);
   EXPECT_EQ(scene.Settings()->hotResURL, "http://" + Entry("/fast"));
@@ -88,11 +93,14 @@ TEST_F(HotPatchCdnTest, FastestAnsweringHostWins) {
     if (r.method == "HEAD") heads.push_back(r);
   ASSERT_EQ(heads.size(), 4u);
   const char* order[] = {"/never", "/slow", "/fast", "/missing"};
-  for (std::size_t i = 0; i < heads.size(); ++i) {
-    EXPECT_EQ(heads[i].target, order[i]);
-    if (i > 0) {
-      EXPECT_GE(heads[i].arrived, heads[i - 1].ended) << "probe " << i << " overlapped the one before";
-    }
+  for (std::size_t i = 0; i < heads.size(); ++i) EXPECT_EQ(heads[i].target, order[i]);
+  // The server learns that the client gave up on the never-answered probe only when it reads
+  // the closed connection, which may come after the next probe arrived on a new one; so that
+  // probe must merely have waited out most of the limit. A probe started alongside would
+  // arrive within milliseconds.
+  EXPECT_GE(heads[1].arrived - heads[0].arrived, 750ms) << "the second probe did not wait for the first";
+  for (std::size_t i = 2; i < heads.size(); ++i) {
+    EXPECT_GE(heads[i].arrived, heads[i - 1].ended) << "probe " << i << " overlapped the one before";
   }
   EXPECT_EQ(server.Count("GET", "/cdn.json"), 1);
 

@@ -53,7 +53,9 @@ struct FaultRequestRecord {
   std::string target;                             // as in the request line, e.g. "/a/b?x=1"
   int connection = 0;                             // 1, 2, ... in accept order
   std::chrono::steady_clock::time_point arrived;  // request head read
-  std::chrono::steady_clock::time_point ended;    // answer done or given up; == arrived until then
+  // Answer done or given up; == arrived until then. For an answer never sent, the moment the
+  // server read that the peer closed, which can lag behind the peer's next request.
+  std::chrono::steady_clock::time_point ended;
   bool finished = false;
 };
 
