@@ -11,12 +11,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <hotstart/foundation/JsonNode.h>
 #include <hotstart/platform/Bytes.h>
 #include <hotstart/platform/Ed25519.h>
 #include <hotstart/platform/Result.h>
@@ -58,6 +60,13 @@ void AddCodeCommands(Commands& commands);      // signing keys and metadata imag
 // exit code.
 int Fail(const std::string& text);
 int UsageError(const std::string& text);
+
+// The deepest nesting of arrays and objects read from JSON input (templates, the bundle
+// configuration's description): that of the game's own JSON documents.
+constexpr int kMaxJsonDepth = JsonNode::kMaxDepth;
+// Why `text` nests arrays and objects deeper than kMaxJsonDepth; "" when it does not. Whether
+// it is JSON at all is left to its parser.
+[[nodiscard]] std::string JsonDepthFault(std::span<const std::uint8_t> text);
 
 // The whole content of `file`, or of standard input for "-".
 [[nodiscard]] Result<Bytes> ReadInput(const std::string& file);

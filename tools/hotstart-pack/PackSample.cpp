@@ -66,8 +66,8 @@ int ServerInfoCommand(std::map<std::string, std::string> flags) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return Fail("no folder '" + folder + "'");
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(folder, ec))
-    if (entry.is_regular_file()) files.push_back(entry.path());
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (std::error_code type; it->is_regular_file(type)) files.push_back(it->path());
   if (ec) return Fail("cannot list '" + folder + "': " + ec.message());
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {

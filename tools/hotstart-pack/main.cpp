@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -56,8 +57,17 @@ CLI::App& Commands::Add(const std::string& name, const std::string& summary, std
 }
 
 int Commands::Run() const {
-  for (const CLI::App* command : m_App.get_subcommands())
-    if (auto it = m_Run.find(command); it != m_Run.end()) return it->second();
+  for (const CLI::App* command : m_App.get_subcommands()) {
+    auto it = m_Run.find(command);
+    if (it == m_Run.end()) continue;
+    // Whatever a command did not foresee (a path the file system refuses, no memory) still
+    // ends in a message and status 1, never in a signal.
+    try {
+      return it->second();
+    } catch (const std::exception& e) {
+      return Fail(command->get_name() + ": " + e.what());
+    }
+  }
   return kMisuse;  // the parser requires a command
 }
 
@@ -69,6 +79,30 @@ int Fail(const std::string& text) {
 int UsageError(const std::string& text) {
   std::fprintf(stderr, "hotstart-pack: %s\n", text.c_str());
   return kMisuse;
+}
+
+std::string JsonDepthFault(std::span<const std::uint8_t> text) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const std::uint8_t c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth)
+        return "arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return {};
 }
 
 Result<Bytes> ReadInput(const std::string& file) {
