@@ -54,6 +54,10 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   static constexpr double kDocumentTimeoutSeconds = 30;
   static constexpr double kProbeTimeoutSeconds = 10;
   static constexpr double kCopyTimeoutSeconds = 30;
+  // The whole CDN check, the list fetch and every probe, ends within this time: a probe gets
+  // what is left of it when that is less than its own limit, and hosts it leaves no time for
+  // are not probed.
+  static constexpr double kCdnCheckSeconds = 60;
   // Copied bytes that take their names together, after one flush.
   static constexpr std::int64_t kCopyBatchBytes = 64 * 1024 * 1024;
   static constexpr double kPatchConnectSeconds = 30;
@@ -61,6 +65,7 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // The limits in force, read when a request starts; tests shorten them.
   static inline double documentTimeoutSeconds = kDocumentTimeoutSeconds;  // CDN list, server document
   static inline double probeTimeoutSeconds = kProbeTimeoutSeconds;        // CDN host probes
+  static inline double cdnCheckSeconds = kCdnCheckSeconds;                // the whole CDN check
   static inline double copyTimeoutSeconds = kCopyTimeoutSeconds;          // packed files
   static inline std::int64_t copyBatchBytes = kCopyBatchBytes;
   static inline double patchConnectSeconds = kPatchConnectSeconds;
@@ -192,8 +197,9 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   [[nodiscard]] float GetUnpackProgress() const;
 
   // --- CDN choice
-  // Fetches the CDN list, probes each host in turn and makes the fastest the hot-resource
-  // address. `callBack` runs exactly once (at once without a host) unless the host stops.
+  // Fetches the CDN list, probes each host in turn (an entry listed again is probed once),
+  // within cdnCheckSeconds in all, and makes the fastest the hot-resource address. `callBack`
+  // runs exactly once (at once without a host) unless the host stops.
   void CheckCdn(Action callBack);
   [[nodiscard]] Routine ReadCdnXml(Action callBack);
   [[nodiscard]] Routine TestCdnDelay(std::vector<std::string> vss, Action callBack);
@@ -258,6 +264,8 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   void CommitCopies(std::vector<PendingCopy>& pending, std::set<std::string>& failed);
   // CDN
   void DelayCallBack(const std::string& url, bool last, float time);
+  // One probe of CoCdnTime with a request limit of `timeoutSeconds`.
+  [[nodiscard]] Routine ProbeHost(std::string url, bool last, Action callBack, double timeoutSeconds);
   // version check
   [[nodiscard]] Routine ReadXml(Action callBack);
   // Saves the answered body (streamed to `savedTo`, or in memory when that is empty) as
@@ -316,6 +324,7 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   float m_RoundSumSize = 0;
   std::int64_t m_DownloadedBytes = 0;
   float lastDelay = 0;
+  double m_CdnCheckEnd = -1;  // real time by which the running CDN check ends; -1 before its list
   std::string cdnUrl;
 };
 
