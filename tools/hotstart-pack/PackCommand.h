@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -67,6 +68,13 @@ constexpr int kMaxJsonDepth = JsonNode::kMaxDepth;
 // Why `text` nests arrays and objects deeper than kMaxJsonDepth; "" when it does not. Whether
 // it is JSON at all is left to its parser.
 [[nodiscard]] std::string JsonDepthFault(std::span<const std::uint8_t> text);
+
+// "holds the control character 0xNN" for the first control character of `text`; "" when it
+// has none.
+[[nodiscard]] std::string ControlCharacterFault(std::string_view text);
+// Why `text` cannot stand as a game version ("" when it can): it is empty, or holds a control
+// character, which no server document can carry (XML has none), so no version could match.
+[[nodiscard]] std::string GameVersionFault(std::string_view text);
 
 // The whole content of `file`, or of standard input for "-".
 [[nodiscard]] Result<Bytes> ReadInput(const std::string& file);

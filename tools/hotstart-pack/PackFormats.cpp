@@ -289,9 +289,12 @@ int ServerInfoCheck(const std::vector<std::string>& args) {
     std::fprintf(stderr, "hotstart-pack: %s\n", text.c_str());
   };
   for (const auto& version : info->GameVersion) {
+    if (auto fault = GameVersionFault(version.Version); !fault.empty())
+      problem("game version '" + text::Printable(version.Version) + "' " + fault + ": no game version matches it");
     for (const auto& patches : version.Patches) {
       std::set<std::string> names;
-      auto where = "game version '" + version.Version + "' patch set " + std::to_string(patches.Version) + ": ";
+      auto where =
+          "game version '" + text::Printable(version.Version) + "' patch set " + std::to_string(patches.Version) + ": ";
       for (std::size_t i = 0; i < patches.Files.size(); ++i) {
         const Patch& file = patches.Files[i];
         const std::string entry = "file " + std::to_string(i + 1) + " ('" + text::Printable(file.Name) + "') ";
@@ -306,8 +309,9 @@ int ServerInfoCheck(const std::vector<std::string>& args) {
           problem(where + entry + "has MD5 '" + file.MD5 + "', not 32 lower-case hex digits");
       }
     }
-    std::printf("game version '%s': %zu patch sets, current %d with %zu files\n", version.Version.c_str(),
-                version.Patches.size(), version.Patches.empty() ? 0 : version.Patches.back().Version,
+    std::printf("game version '%s': %zu patch sets, current %d with %zu files\n",
+                text::Printable(version.Version).c_str(), version.Patches.size(),
+                version.Patches.empty() ? 0 : version.Patches.back().Version,
                 version.Patches.empty() ? 0 : version.Patches.back().Files.size());
   }
   return problems == 0 ? 0 : 1;

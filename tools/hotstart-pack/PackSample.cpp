@@ -52,6 +52,12 @@ std::string EncodedPath(std::string_view path) {
 int ServerInfoCommand(std::map<std::string, std::string> flags) {
   if (auto e = Missing(flags, {"--folder", "--game-version", "--patch", "--platform", "--out"}); !e.empty())
     return Misuse(e);
+  if (auto fault = GameVersionFault(flags["--game-version"]); !fault.empty())
+    return Misuse("--game-version '" + text::Printable(flags["--game-version"]) + "' " + fault);
+  for (const char* name : {"--platform", "--url-prefix", "--des"})
+    if (auto fault = ControlCharacterFault(flags[name]); !fault.empty())
+      return Misuse(std::string(name) + " '" + text::Printable(flags[name]) + "' " + fault +
+                    ", which an XML document cannot carry");
   const std::string folder = flags["--folder"];
   const std::string prefix = flags["--url-prefix"];
   Patches patches;

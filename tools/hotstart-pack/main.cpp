@@ -1,4 +1,5 @@
 // hotstart-pack: the build-side tool that writes and checks the files the game reads.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <openssl/crypto.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
+#include <hotstart/platform/Text.h>
 #include "PackCommand.h"
 
 namespace hotstart::pack {
@@ -102,6 +104,21 @@ std::string JsonDepthFault(std::span<const std::uint8_t> text) {
       --depth;
     }
   }
+  return {};
+}
+
+std::string ControlCharacterFault(std::string_view text) {
+  const auto at = std::find_if(text.begin(), text.end(), [](char c) { return text::IsControl(c); });
+  if (at == text.end()) return {};
+  char code[8];
+  std::snprintf(code, sizeof code, "%02X", static_cast<unsigned>(static_cast<unsigned char>(*at)));
+  return std::string("holds the control character 0x") + code;
+}
+
+std::string GameVersionFault(std::string_view text) {
+  if (text.empty()) return "is empty";
+  if (std::string fault = ControlCharacterFault(text); !fault.empty())
+    return fault + ", which no server document can carry";
   return {};
 }
 
