@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include <hotstart/foundation/JsonNode.h>
+#include <hotstart/platform/JsonNesting.h>
 #include <hotstart/platform/ObjectData.h>
 #include "support/PackRun.h"
 #include "support/TempDir.h"
@@ -62,13 +62,13 @@ const HostileCase kCases[] = {
        d.Write("deep.prefab", R"({"name":"o","components":[{"type":"Text","fields":{"m_Text":)" + fields + "}}]}");
        return "bundle " + Q(d.Path() / "out.ab") + " " + Q(d.Path() / "deep.prefab");
      },
-     "nested deeper than " + std::to_string(JsonNode::kMaxDepth) + " levels"},
+     "nested deeper than " + std::to_string(kMaxJsonNesting) + " levels"},
     {"BundleDeepTemplate",
      [](test::TempDir& d) {
        d.Write("deep.prefab", TemplateOfDepth(50000));
        return "bundle " + Q(d.Path() / "out.ab") + " " + Q(d.Path() / "deep.prefab");
      },
-     "nested deeper than " + std::to_string(JsonNode::kMaxDepth) + " levels"},
+     "nested deeper than " + std::to_string(kMaxJsonNesting) + " levels"},
     // Shallow enough to parse, too deep for the game to build.
     {"BundleTemplateDeeperThanTheGameBuilds",
      [](test::TempDir& d) {
@@ -81,7 +81,7 @@ const HostileCase kCases[] = {
        d.Write("deep.json", Nested(100000, "[", "", "]"));
        return "config " + Q(d.Path() / "deep.json") + " " + Q(d.Path() / "out");
      },
-     "nested deeper than " + std::to_string(JsonNode::kMaxDepth) + " levels"},
+     "nested deeper than " + std::to_string(kMaxJsonNesting) + " levels"},
 };
 
 class PackHostileInputTest : public ::testing::TestWithParam<HostileCase> {};

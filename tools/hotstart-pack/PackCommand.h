@@ -19,7 +19,6 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <hotstart/foundation/JsonNode.h>
 #include <hotstart/platform/Bytes.h>
 #include <hotstart/platform/Ed25519.h>
 #include <hotstart/platform/Result.h>
@@ -62,11 +61,8 @@ void AddCodeCommands(Commands& commands);      // signing keys and metadata imag
 int Fail(const std::string& text);
 int UsageError(const std::string& text);
 
-// The deepest nesting of arrays and objects read from JSON input (templates, the bundle
-// configuration's description): that of the game's own JSON documents.
-constexpr int kMaxJsonDepth = JsonNode::kMaxDepth;
-// Why `text` nests arrays and objects deeper than kMaxJsonDepth; "" when it does not. Whether
-// it is JSON at all is left to its parser.
+// JsonNestingFault of JSON input (templates, the bundle configuration's description): the
+// tool reads no deeper than the game does.
 [[nodiscard]] std::string JsonDepthFault(std::span<const std::uint8_t> text);
 
 // "holds the control character 0xNN" for the first control character of `text`; "" when it

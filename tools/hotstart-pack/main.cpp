@@ -11,6 +11,7 @@
 #include <openssl/crypto.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
+#include <hotstart/platform/JsonNesting.h>
 #include <hotstart/platform/Text.h>
 #include "PackCommand.h"
 
@@ -84,27 +85,7 @@ int UsageError(const std::string& text) {
 }
 
 std::string JsonDepthFault(std::span<const std::uint8_t> text) {
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (const std::uint8_t c : text) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth)
-        return "arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return {};
+  return JsonNestingFault(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
 }
 
 std::string ControlCharacterFault(std::string_view text) {
