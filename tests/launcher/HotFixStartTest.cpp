@@ -213,6 +213,26 @@ TEST(HotFixStartTest, AMissingBundleStopsTheStartWithAnErrorAndADialogThatQuits)
   EXPECT_TRUE(scene.GetEngine().App().QuitRequested());
 }
 
+// Mended: the second hand-over of a double finish ran the scene start after a stop.
+TEST(HotFixStartTest, AfterAStopNothingMoreStarts) {
+  LauncherScene scene({.networkRes = false});
+  std::filesystem::remove(LauncherScene::Root() / "StreamingAssets/AssetBundle/code");
+  scene.Load();
+  ASSERT_TRUE(scene.RunToEnd());
+  ASSERT_FALSE(HotFixStart::Instance()->StopReason().empty());
+  LogCapture log;
+  HotFixStart::Instance()->GameStart(false);
+  HotFixStart::Instance()->GameStart(true);
+  HotFixStart::Instance()->LoadGame();
+  scene.RunFrames(90);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty()) << testing::PrintToString(log.Texts(LogLevel::Error));
+  EXPECT_FALSE(log.ContainsSubstring("LoadAssetBundleConfig finish"));
+  EXPECT_FALSE(scene.GameObjectMade());
+  EXPECT_TRUE(scene.Panel()->ActiveSelf()) << "the panel stays as the stop left it";
+  EXPECT_EQ(scene.DialogCount(), 1);
+  EXPECT_EQ(scene.FrontDialog().title, HotFixStart::kStopTitle);
+}
+
 TEST(HotFixStartTest, CodeTheRuntimeRefusesStopsTheStartWithTheLoadersText) {
   LauncherScene scene({.networkRes = false, .packedCode = 0});
   LogCapture log;
