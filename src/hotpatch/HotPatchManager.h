@@ -233,11 +233,15 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // Saves the answered body (streamed to `savedTo`, or in memory when that is empty) as
   // ServerInfo.xml and reads it.
   void ReadServerBody(const HttpRequest& request, const std::string& savedTo);
-  void CompleteCheck(const HotCallBack& hotCallBack);
+  // The completion step: runs on the host after ReadXml, waiting while the copies are hashed.
+  [[nodiscard]] Routine CompleteCheck(HotCallBack hotCallBack);
   [[nodiscard]] bool CheckLocalAndServerPatch();
   void GetHotAB();
-  void ComputeDownload();
-  void AddDownLoadList(const PatchRef& patch);
+  // Lists the files whose downloaded copy is missing or differs; the copies' MD5 texts are
+  // computed on the workers while the routine waits.
+  [[nodiscard]] Routine ComputeDownload();
+  // Lists `patch` unless `md5`, its downloaded copy's MD5 text, is the listed one.
+  void AddDownLoadList(const PatchRef& patch, const std::optional<std::string>& md5);
   void ReplaceLocalInfo();
   // download
   // Puts the files the round replaced on the disk; when that fails they count as failed.

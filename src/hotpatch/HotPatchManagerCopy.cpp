@@ -70,14 +70,15 @@ bool HotPatchManager::ComputeUnPackFile() {
   std::filesystem::create_directories(m_UnPackPath, ec);
   if (ec) Log::Error("HotPatchManager: cannot create the copy folder " + m_UnPackPath + ": " + ec.message());
   m_UnPackedList.clear();
-  for (const auto& record : m_PackedOrder) {
-    std::string copy = m_UnPackPath + "/" + record->Name;
-    if (std::filesystem::exists(copy, ec)) {
-      std::optional<std::string> md5 = MD5Manager::Instance().BuildFileMd5(copy);
-      if (md5 && *md5 == record->MD5) continue;
-    }
-    m_UnPackedList.push_back(record->Name);
-  }
+  // The copies are hashed on the workers; the list and the log lines follow the packed order.
+  std::vector<std::string> copies;
+  copies.reserve(m_PackedOrder.size());
+  for (const auto& record : m_PackedOrder) copies.push_back(m_UnPackPath + "/" + record->Name);
+  auto digests = MD5Manager::Instance().BuildFileMd5s(std::move(copies));
+  digests->Work()->WaitAll();
+  const std::vector<std::optional<std::string>> md5s = digests->Take();
+  for (std::size_t i = 0; i < m_PackedOrder.size(); ++i)
+    if (!md5s[i] || *md5s[i] != m_PackedOrder[i]->MD5) m_UnPackedList.push_back(m_PackedOrder[i]->Name);
   for (const std::string& name : m_UnPackedList) m_UnPackSumSize += m_PackedMd5.at(name)->Size;
   return !m_UnPackedList.empty();
 }
