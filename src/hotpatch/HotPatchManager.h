@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <hotstart/foundation/FileTool.h>
+#include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/foundation/Singleton.h>
 #include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/platform/Bytes.h>
@@ -157,8 +158,12 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // Keeps `mono` as the host of every step routine and reads the packed MD5 list. The first
   // call also removes the manager's temporary files that an earlier run left behind.
   void Init(Component* mono);
-  // Lists the packed bundles whose copy is missing or differs; true when there is one.
+  // Lists the packed bundles whose copy is missing or differs; true when there is one. The
+  // copies are hashed on the worker threads while this waits.
   bool ComputeUnPackFile();
+  // The same as a routine for the caller's host: the frames go on while the copies are
+  // hashed; `callBack` then runs with the answer (unless the host stops first).
+  [[nodiscard]] Routine ComputeUnPackFile(HotCallBack callBack);
   // Copies the listed bundles one at a time on the host; `callBack` runs once at the end.
   void StartUnackFile(Action callBack);
   // AlreadyUnPackSize / UnPackSumSize (not finite while the sum is 0).
@@ -210,6 +215,10 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // packed MD5 list and copy
   void ReadMD5();
   [[nodiscard]] Routine UnPackToPersistentDataPath(Action callBack);
+  // ComputeUnPackFile's steps: prepares the folder and the list and starts hashing the
+  // copies; then lists, in `records`' order, those whose digest is not the packed one.
+  [[nodiscard]] std::shared_ptr<MD5Manager::Batch> StartCopyDigests();
+  bool ListCopies(const std::vector<std::shared_ptr<const ABMD5Base>>& records, MD5Manager::Batch& digests);
   // Empties the temporary folder (once per manager); logs what it removed.
   void RemoveLeftovers();
   // The temporary folder, made when missing; "" (logged) when it cannot be made.

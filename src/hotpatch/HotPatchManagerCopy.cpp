@@ -66,20 +66,40 @@ void HotPatchManager::ReadMD5() {
 }
 
 bool HotPatchManager::ComputeUnPackFile() {
+  const auto records = m_PackedOrder;
+  auto digests = StartCopyDigests();
+  digests->Work()->WaitAll();
+  return ListCopies(records, *digests);
+}
+
+Routine HotPatchManager::ComputeUnPackFile(HotCallBack callBack) {
+  const auto records = m_PackedOrder;
+  auto digests = StartCopyDigests();
+  co_await digests->Work();
+  const bool any = ListCopies(records, *digests);
+  if (callBack) callBack(any);
+}
+
+std::shared_ptr<MD5Manager::Batch> HotPatchManager::StartCopyDigests() {
   std::error_code ec;
   std::filesystem::create_directories(m_UnPackPath, ec);
   if (ec) Log::Error("HotPatchManager: cannot create the copy folder " + m_UnPackPath + ": " + ec.message());
   m_UnPackedList.clear();
-  // The copies are hashed on the workers; the list and the log lines follow the packed order.
   std::vector<std::string> copies;
   copies.reserve(m_PackedOrder.size());
   for (const auto& record : m_PackedOrder) copies.push_back(m_UnPackPath + "/" + record->Name);
-  auto digests = MD5Manager::Instance().BuildFileMd5s(std::move(copies));
-  digests->Work()->WaitAll();
-  const std::vector<std::optional<std::string>> md5s = digests->Take();
-  for (std::size_t i = 0; i < m_PackedOrder.size(); ++i)
-    if (!md5s[i] || *md5s[i] != m_PackedOrder[i]->MD5) m_UnPackedList.push_back(m_PackedOrder[i]->Name);
-  for (const std::string& name : m_UnPackedList) m_UnPackSumSize += m_PackedMd5.at(name)->Size;
+  return MD5Manager::Instance().BuildFileMd5s(std::move(copies));
+}
+
+bool HotPatchManager::ListCopies(const std::vector<std::shared_ptr<const ABMD5Base>>& records,
+                                 MD5Manager::Batch& digests) {
+  // The list and the log lines follow the packed order, whichever copy was hashed first.
+  const std::vector<std::optional<std::string>> md5s = digests.Take();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (md5s[i] && *md5s[i] == records[i]->MD5) continue;
+    m_UnPackedList.push_back(records[i]->Name);
+    m_UnPackSumSize += records[i]->Size;
+  }
   return !m_UnPackedList.empty();
 }
 

@@ -119,6 +119,18 @@ TEST_P(HashCheckTest, CopyCheckListsAndLogsAsTheOneThreadCheck) {
   m.StartUnackFile(nullptr);
   ASSERT_TRUE(scene.RunUntil([&] { return !m.StartUnPack; }));
   EXPECT_EQ(m.UnPackFailed(), expected.listed);
+
+  // The routine form (the window's, frames going on meanwhile) answers the same; nothing
+  // was copied, so the same files are listed again and the sizes count twice.
+  log.Clear();
+  std::optional<bool> answer;
+  scene.Host()->StartRoutine(m.ComputeUnPackFile([&](bool any) { answer = any; }));
+  ASSERT_TRUE(scene.RunUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, !expected.listed.empty());
+  lines.clear();
+  for (const auto& line : log.Lines()) lines.push_back(line.text);
+  EXPECT_EQ(lines, expected.lines);
+  EXPECT_FLOAT_EQ(m.UnPackSumSize(), 2 * expected.listedKb);
 }
 
 TEST_P(HashCheckTest, DownloadListListsAndLogsAsTheOneThreadCheck) {
