@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <hotstart/foundation/FileTool.h>
+#include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/foundation/Singleton.h>
 #include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/platform/Bytes.h>
@@ -188,9 +189,13 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // first call also removes the manager's temporary files that an earlier run left behind,
   // once the folder is held. Without the folder nothing of that happens (FolderError).
   void Init(Component* mono);
-  // Lists the packed bundles whose copy is missing or differs; true when there is one. False,
-  // listing nothing, when Init could not take the folder.
+  // Lists the packed bundles whose copy is missing or differs; true when there is one. The
+  // copies are hashed on the worker threads while this waits. False, listing nothing, when
+  // Init could not take the folder.
   bool ComputeUnPackFile();
+  // The same as a routine for the caller's host: the frames go on while the copies are
+  // hashed; `callBack` then runs with the answer (unless the host stops first).
+  [[nodiscard]] Routine ComputeUnPackFile(HotCallBack callBack);
   // Copies the listed bundles one at a time on the host; `callBack` runs once at the end.
   void StartUnackFile(Action callBack);
   // AlreadyUnPackSize / UnPackSumSize (not finite while the sum is 0).
@@ -246,6 +251,10 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // Takes the lock of the persistent folder, once per manager; false (FolderError) when it
   // cannot.
   [[nodiscard]] bool HoldFolder();
+  // ComputeUnPackFile's steps: prepares the folder and the list and starts hashing the
+  // copies; then lists, in `records`' order, those whose digest is not the packed one.
+  [[nodiscard]] std::shared_ptr<MD5Manager::Batch> StartCopyDigests();
+  bool ListCopies(const std::vector<std::shared_ptr<const ABMD5Base>>& records, MD5Manager::Batch& digests);
   // Empties the temporary folder (once per manager); logs what it removed.
   void RemoveLeftovers();
   // The temporary folder, made when missing; "" (logged) when it cannot be made.
@@ -271,11 +280,15 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // Saves the answered body (streamed to `savedTo`, or in memory when that is empty) as
   // ServerInfo.xml and reads it.
   void ReadServerBody(const HttpRequest& request, const std::string& savedTo);
-  void CompleteCheck(const HotCallBack& hotCallBack);
+  // The completion step: runs on the host after ReadXml, waiting while the copies are hashed.
+  [[nodiscard]] Routine CompleteCheck(HotCallBack hotCallBack);
   [[nodiscard]] bool CheckLocalAndServerPatch();
   void GetHotAB();
-  void ComputeDownload();
-  void AddDownLoadList(const PatchRef& patch);
+  // Lists the files whose downloaded copy is missing or differs; the copies' MD5 texts are
+  // computed on the workers while the routine waits.
+  [[nodiscard]] Routine ComputeDownload();
+  // Lists `patch` unless `md5`, its downloaded copy's MD5 text, is the listed one.
+  void AddDownLoadList(const PatchRef& patch, const std::optional<std::string>& md5);
   void ReplaceLocalInfo();
   // download
   // Puts the files the round replaced on the disk; when that fails they count as failed.

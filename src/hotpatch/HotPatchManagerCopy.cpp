@@ -71,19 +71,44 @@ void HotPatchManager::ReadMD5() {
 
 bool HotPatchManager::ComputeUnPackFile() {
   if (!m_FolderError.empty()) return false;  // another run's folder: not even a folder is made
+  const auto records = m_PackedOrder;
+  auto digests = StartCopyDigests();
+  digests->Work()->WaitAll();
+  return ListCopies(records, *digests);
+}
+
+Routine HotPatchManager::ComputeUnPackFile(HotCallBack callBack) {
+  if (!m_FolderError.empty()) {  // another run's folder: not even a folder is made
+    if (callBack) callBack(false);
+    co_return;
+  }
+  const auto records = m_PackedOrder;
+  auto digests = StartCopyDigests();
+  co_await digests->Work();
+  const bool any = ListCopies(records, *digests);
+  if (callBack) callBack(any);
+}
+
+std::shared_ptr<MD5Manager::Batch> HotPatchManager::StartCopyDigests() {
   std::error_code ec;
   std::filesystem::create_directories(m_UnPackPath, ec);
   if (ec) Log::Error("HotPatchManager: cannot create the copy folder " + m_UnPackPath + ": " + ec.message());
   m_UnPackedList.clear();
-  for (const auto& record : m_PackedOrder) {
-    std::string copy = m_UnPackPath + "/" + record->Name;
-    if (std::filesystem::exists(copy, ec)) {
-      std::optional<std::string> md5 = MD5Manager::Instance().BuildFileMd5(copy);
-      if (md5 && *md5 == record->MD5) continue;
-    }
-    m_UnPackedList.push_back(record->Name);
+  std::vector<std::string> copies;
+  copies.reserve(m_PackedOrder.size());
+  for (const auto& record : m_PackedOrder) copies.push_back(m_UnPackPath + "/" + record->Name);
+  return MD5Manager::Instance().BuildFileMd5s(std::move(copies));
+}
+
+bool HotPatchManager::ListCopies(const std::vector<std::shared_ptr<const ABMD5Base>>& records,
+                                 MD5Manager::Batch& digests) {
+  // The list and the log lines follow the packed order, whichever copy was hashed first.
+  const std::vector<std::optional<std::string>> md5s = digests.Take();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (md5s[i] && *md5s[i] == records[i]->MD5) continue;
+    m_UnPackedList.push_back(records[i]->Name);
+    m_UnPackSumSize += records[i]->Size;
   }
-  for (const std::string& name : m_UnPackedList) m_UnPackSumSize += m_PackedMd5.at(name)->Size;
   return !m_UnPackedList.empty();
 }
 

@@ -62,7 +62,10 @@ void HotPatchManager::CheckVersion(HotCallBack hotCallBack) {
   m_DownloadedBytes = 0;
   m_HotFixDic.clear();
   ReadVersion();
-  host->StartRoutine(ReadXml([this, hotCallBack = std::move(hotCallBack)] { CompleteCheck(hotCallBack); }));
+  host->StartRoutine(ReadXml([this, hotCallBack = std::move(hotCallBack)] {
+    // Runs within ReadXml, so on the live host; it goes on at once up to the hashing.
+    if (Component* now = Host()) now->StartRoutine(CompleteCheck(hotCallBack));
+  }));
 }
 
 Routine HotPatchManager::ReadXml(Action callBack) {
@@ -117,7 +120,7 @@ void HotPatchManager::ReadServerBody(const HttpRequest& request, const std::stri
   }
 }
 
-void HotPatchManager::CompleteCheck(const HotCallBack& hotCallBack) {
+Routine HotPatchManager::CompleteCheck(HotCallBack hotCallBack) {
   if (m_ServerInfo) {
     for (std::size_t i = 0; i < m_ServerInfo->GameVersion.size(); ++i) {
       const VersionInfo& version = m_ServerInfo->GameVersion[i];
@@ -134,12 +137,12 @@ void HotPatchManager::CompleteCheck(const HotCallBack& hotCallBack) {
   if (!m_ServerInfo) {
     ServerInfoError.Raise();
     if (hotCallBack) hotCallBack(false);
-    return;
+    co_return;
   }
   Log::Info("m_GameVersion=" + (m_GameVersion ? m_GameVersion->Version : std::string("0")));
   GetHotAB();
   bool replace = CheckLocalAndServerPatch();
-  ComputeDownload();
+  co_await Host()->StartRoutine(ComputeDownload());  // the host runs this routine, so it is alive
   std::error_code ec;
   if (replace && std::filesystem::exists(m_ServerXmlPath, ec)) ReplaceLocalInfo();
   m_LoadFileCount = static_cast<int>(m_DownLoadList.size());
@@ -189,28 +192,33 @@ bool HotPatchManager::CheckLocalAndServerPatch() {
   return true;
 }
 
-void HotPatchManager::ComputeDownload() {
+Routine HotPatchManager::ComputeDownload() {
   m_DownLoadList.clear();
   m_DownLoadDic.clear();
   m_DownLoadMD5Dic.clear();
+  std::vector<PatchRef> listed;
   if (m_GameVersion && !m_GameVersion->Patches.empty()) {
     m_CurrentPatches = PatchesRef(m_GameVersion, &m_GameVersion->Patches.back());
     Engine* engine = Engine::Current();
     RuntimePlatform platform = engine ? engine->App().platform : RuntimePlatform::Other;
     for (const Patch& file : m_CurrentPatches->Files)
-      if (ListedOn(platform, file.Platform)) AddDownLoadList(PatchRef(m_CurrentPatches, &file));
+      if (ListedOn(platform, file.Platform)) listed.emplace_back(m_CurrentPatches, &file);
   }
+  // The downloaded copies are hashed on the workers while the frames go on; the list and
+  // the log lines follow the document's order.
+  std::vector<std::string> copies;
+  copies.reserve(listed.size());
+  for (const PatchRef& patch : listed) copies.push_back(m_DownLoadPath + "/" + patch->Name);
+  auto digests = MD5Manager::Instance().BuildFileMd5s(std::move(copies));
+  co_await digests->Work();
+  const std::vector<std::optional<std::string>> md5s = digests->Take();
+  for (std::size_t i = 0; i < listed.size(); ++i) AddDownLoadList(listed[i], md5s[i]);
   Log::Info("m_DownLoadList count=" + std::to_string(m_DownLoadList.size()));
 }
 
-void HotPatchManager::AddDownLoadList(const PatchRef& patch) {
-  std::string path = m_DownLoadPath + "/" + patch->Name;
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) {
-    // The document's digest may be written in either letter case.
-    std::optional<std::string> md5 = MD5Manager::Instance().BuildFileMd5(path);
-    if (md5 && text::EqualsIgnoringAsciiCase(*md5, patch->MD5)) return;
-  }
+void HotPatchManager::AddDownLoadList(const PatchRef& patch, const std::optional<std::string>& md5) {
+  // The document's digest may be written in either letter case.
+  if (md5 && text::EqualsIgnoringAsciiCase(*md5, patch->MD5)) return;
   m_DownLoadList.push_back(patch);
   m_DownLoadDic[patch->Name] = patch;
   m_DownLoadMD5Dic[patch->Name] = patch->MD5;

@@ -62,13 +62,18 @@ void HotFixUI::Awake() {
   onServerInfoError_ = manager.ServerInfoError.Connect([this] { ServerInfoError(); });
   onItemError_ = manager.ItemError.Connect([this](const std::string& all) { ItemError(all); });
 
-  if (!manager.ComputeUnPackFile()) {
+  // The copies are hashed while the frames go on; the window decides when the answer comes.
+  StartRoutine(manager.ComputeUnPackFile([this](bool copy) { UnPackCheck(copy); }));
+}
+
+void HotFixUI::UnPackCheck(bool copy) {
+  if (!copy) {
     HotFix();
     return;
   }
   SetText(m_DownTopText, kUnpackText);
   Stepped.Raise(Step::CopyStarted, false);
-  manager.StartUnackFile([this] { UnPackFinish(); });
+  Manager().StartUnackFile([this] { UnPackFinish(); });
 }
 
 HotPatchManager& HotFixUI::Manager() const { return manager_ ? *manager_ : HotPatchManager::Instance(); }

@@ -103,6 +103,8 @@ class HotFixUI : public Component {
   void StartOnFinish();
   [[nodiscard]] Routine OnFinish();
   void UpdateRole();
+  // With the copy check's answer: copies when a bundle must be copied, else goes on.
+  void UnPackCheck(bool copy);
   void UnPackFinish();
   void VersionCallBack(bool hot);
   void ANewVersionCallBack(bool hot);

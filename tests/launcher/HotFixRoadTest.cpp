@@ -26,7 +26,8 @@ TEST(HotFixRoadTest, FirstRunCopiesChecksDownloadsAndStartsTheNewCode) {
   LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
-  EXPECT_EQ(scene.Statuses(), (std::vector<std::string>{"解压中...", "加载中...", "下载中..."}));
+  // The status line stays empty while the copies are checked, the frames going on.
+  EXPECT_EQ(scene.Statuses(), (std::vector<std::string>{"", "解压中...", "加载中...", "下载中..."}));
   EXPECT_EQ(scene.HandOvers(), std::vector<bool>{true});
   EXPECT_EQ(log.Count(LogLevel::Info, "game code probe 2 awake"), 1);
   EXPECT_EQ(log.Count(LogLevel::Info, "game code probe 1 loaded"), 0);
@@ -46,7 +47,7 @@ TEST(HotFixRoadTest, SecondRunDownloadsNothingAndStartsThePatchedCodeAgain) {
   LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
-  EXPECT_EQ(scene.Statuses(), std::vector<std::string>{"加载中..."});
+  EXPECT_EQ(scene.Statuses(), (std::vector<std::string>{"", "加载中..."}));
   EXPECT_EQ(scene.HandOvers(), std::vector<bool>{false});
   EXPECT_EQ(scene.Server().Count("GET", "/HotFix/1/code"), 0);
   EXPECT_EQ(log.Count(LogLevel::Info, "game code probe 2 awake"), 1);
