@@ -250,6 +250,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Admission{"TheFirstStart", {.networkRes = false}, "1", "1\n"},
                       Admission{"TheReleaseStartedAgain", {.networkRes = false, .releaseRecord = "1\n"}, "1", "1\n"},
                       Admission{"ANewerDownloadedRelease", {.releaseRecord = "1\n"}, "2", "2\n"},
+                      // A rollback: the old build signed again for a higher release.
+                      Admission{"OldCodeSignedAgainForAHigherRelease",
+                                {.patchCode = 1, .patchRelease = 3, .releaseRecord = "2\n"},
+                                "1",
+                                "3\n"},
                       Admission{"ADamagedRecord", {.networkRes = false, .releaseRecord = "two\n"}, "1", "1\n"},
                       Admission{"AnEmptyRecord", {.networkRes = false, .releaseRecord = ""}, "1", "1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
