@@ -1,6 +1,7 @@
 #include <hotstart/launcher/CodeRelease.h>
 
 #include <filesystem>
+#include <optional>
 
 #include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/foundation/FileTool.h>
@@ -11,21 +12,32 @@ namespace hotstart {
 
 std::string CodeRelease::RecordPath(const std::string& persistentFolder) { return persistentFolder + "/" + kFileName; }
 
-std::uint64_t CodeRelease::Started(const std::string& persistentFolder) {
-  if (persistentFolder.empty()) return 0;
-  const std::string path = RecordPath(persistentFolder);
+namespace {
+
+// The record's number, 0 when there is none; nothing when it is unreadable, with why.
+std::optional<std::uint64_t> ReadRecord(const std::string& path, std::string& why) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return 0;
   auto content = FileTool::ReadFile(path);
-  std::optional<std::uint64_t> release;
-  if (content) {
-    std::string_view text(reinterpret_cast<const char*>(content->data()), content->size());
-    if (text.ends_with('\n')) text.remove_suffix(1);
-    release = AssetSignature::ParseRelease(text);
+  if (!content) {
+    why = " (" + content.Error() + ")";
+    return std::nullopt;
   }
+  std::string_view text(reinterpret_cast<const char*>(content->data()), content->size());
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  return AssetSignature::ParseRelease(text);
+}
+
+}  // namespace
+
+std::uint64_t CodeRelease::Started(const std::string& persistentFolder) {
+  if (persistentFolder.empty()) return 0;
+  const std::string path = RecordPath(persistentFolder);
+  std::string why;
+  auto release = ReadRecord(path, why);
   if (!release) {
-    Log::Warning("the code release record '" + text::Printable(path) + "' is unreadable" +
-                 (content ? std::string() : " (" + content.Error() + ")") + "; it counts as release 0");
+    Log::Warning("the code release record '" + text::Printable(path) + "' is unreadable" + why +
+                 "; it counts as release 0");
     return 0;
   }
   return *release;
@@ -33,8 +45,10 @@ std::uint64_t CodeRelease::Started(const std::string& persistentFolder) {
 
 Result<void> CodeRelease::Raise(const std::string& persistentFolder, std::uint64_t release) {
   if (persistentFolder.empty()) return Result<void>::Failure("no persistent folder to keep the code release in");
-  if (release <= Started(persistentFolder)) return {};
-  return FileTool::ReplaceFile(RecordPath(persistentFolder), ToBytes(std::to_string(release) + "\n"));
+  const std::string path = RecordPath(persistentFolder);
+  std::string why;
+  if (auto recorded = ReadRecord(path, why); recorded && release <= *recorded) return {};
+  return FileTool::ReplaceFile(path, ToBytes(std::to_string(release) + "\n"));
 }
 
 Result<std::uint64_t> CodeRelease::Admit(const std::vector<Signed>& assets, std::uint64_t started,

@@ -165,7 +165,7 @@ bool HotFixStart::LoadCode() {
     }
     releases.push_back({names[i], checked.Value()});
   }
-  const std::string& persistent = GetEngine()->App().persistentDataPath;
+  const std::string persistent = GetEngine() ? GetEngine()->App().persistentDataPath : std::string();
   auto release = CodeRelease::Admit(releases, CodeRelease::Started(persistent), PackedCodeRelease(key));
   if (!release) {
     Stop(release.Error());
