@@ -21,7 +21,7 @@ using test::LauncherSetup;
 std::vector<std::string> StartLines(const LogCapture& log) {
   std::vector<std::string> lines;
   for (const auto& text : log.Texts(LogLevel::Info))
-    if (text.starts_with("LoadMetadata ") || text.starts_with("load GameCode.so")) lines.push_back(text);
+    if (text.starts_with("LoadMetadata ") || text.starts_with("load GameCode.dll")) lines.push_back(text);
   return lines;
 }
 
@@ -29,8 +29,8 @@ std::vector<std::string> ExpectedStartLines(const char* result) {
   std::vector<std::string> lines;
   for (const auto& name : HotFixStart::AOTMetaAssemblyNames())
     lines.push_back("LoadMetadata " + name + " mode:SuperSet result:" + result);
-  lines.push_back("load GameCode.so start");
-  lines.push_back("load GameCode.so success");
+  lines.push_back("load GameCode.dll start");
+  lines.push_back("load GameCode.dll success");
   return lines;
 }
 
@@ -181,43 +181,43 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"Unsigned",
                 {.networkRes = false, .signing = LauncherSetup::Signing::None},
-                "'CoreLib.meta' has no signature in its bundle; nothing is loaded"},
+                "'CoreLib.dll' has no signature in its bundle; nothing is loaded"},
         Refusal{"WronglySigned",
                 {.networkRes = false, .signing = LauncherSetup::Signing::Untrusted},
-                "the signature of 'CoreLib.meta' does not match the trusted public key; nothing is loaded"},
+                "the signature of 'CoreLib.dll' does not match the trusted public key; nothing is loaded"},
         Refusal{"OneImageUnsigned",
-                {.networkRes = false, .unsignedAsset = "Tasks.meta"},
-                "'Tasks.meta' has no signature in its bundle; nothing is loaded"},
+                {.networkRes = false, .unsignedAsset = "Tasks.dll"},
+                "'Tasks.dll' has no signature in its bundle; nothing is loaded"},
         Refusal{"CodeUnsigned",
-                {.networkRes = false, .unsignedAsset = "GameCode.so"},
-                "'GameCode.so' has no signature in its bundle; nothing is loaded"},
+                {.networkRes = false, .unsignedAsset = "GameCode.dll"},
+                "'GameCode.dll' has no signature in its bundle; nothing is loaded"},
         Refusal{"UnsignedWithoutKey",
                 {.networkRes = false, .signing = LauncherSetup::Signing::None, .trustKey = false},
-                "no trusted public key to check 'CoreLib.meta' against; nothing is loaded"},
+                "no trusted public key to check 'CoreLib.dll' against; nothing is loaded"},
         Refusal{"SignedWithoutKey",
                 {.networkRes = false, .trustKey = false},
-                "no trusted public key to check 'CoreLib.meta' against; nothing is loaded"},
+                "no trusted public key to check 'CoreLib.dll' against; nothing is loaded"},
         // Validly signed assets under another asset's name.
         Refusal{"AnImageUnderAnotherImagesName",
-                {.networkRes = false, .servedAs = {{"Tasks.meta", "CoreLib.meta"}}},
-                "the signature of 'Tasks.meta' does not match the trusted public key; nothing is loaded"},
+                {.networkRes = false, .servedAs = {{"Tasks.dll", "CoreLib.dll"}}},
+                "the signature of 'Tasks.dll' does not match the trusted public key; nothing is loaded"},
         Refusal{"TheCodeAsAnImage",
-                {.networkRes = false, .servedAs = {{"CoreLib.meta", "GameCode.so"}}},
-                "the signature of 'CoreLib.meta' does not match the trusted public key; nothing is loaded"},
+                {.networkRes = false, .servedAs = {{"CoreLib.dll", "GameCode.dll"}}},
+                "the signature of 'CoreLib.dll' does not match the trusted public key; nothing is loaded"},
         Refusal{"AnImageAsTheCode",
-                {.networkRes = false, .servedAs = {{"GameCode.so", "System.meta"}}},
-                "the signature of 'GameCode.so' does not match the trusted public key; nothing is loaded"},
+                {.networkRes = false, .servedAs = {{"GameCode.dll", "System.dll"}}},
+                "the signature of 'GameCode.dll' does not match the trusted public key; nothing is loaded"},
         // Releases: one for all five, never older than one started or the packed code's.
         Refusal{"OneAssetOfAnotherRelease",
-                {.networkRes = false, .releaseOf = {{"Tasks.meta", 2}}},
-                "'Tasks.meta' is release 2, but 'CoreLib.meta' is release 1; nothing is loaded"},
+                {.networkRes = false, .releaseOf = {{"Tasks.dll", 2}}},
+                "'Tasks.dll' is release 2, but 'CoreLib.dll' is release 1; nothing is loaded"},
         Refusal{"OlderThanTheReleaseStarted",
                 {.networkRes = false, .releaseRecord = "2\n"},
-                "'GameCode.so' release 1 is older than release 2, which this device has already started; nothing is "
+                "'GameCode.dll' release 1 is older than release 2, which this device has already started; nothing is "
                 "loaded"},
         Refusal{"ADownloadOlderThanThePackedCode",
                 {.packedRelease = 3, .patchRelease = 2},
-                "'GameCode.so' release 2 is older than release 3, which is packed with this application; nothing is "
+                "'GameCode.dll' release 2 is older than release 3, which is packed with this application; nothing is "
                 "loaded"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -266,12 +266,32 @@ TEST(HotFixStartTest, AMissingBundleStopsTheStartWithAnErrorAndADialogThatQuits)
   LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
-  EXPECT_EQ(HotFixStart::Instance()->StopReason(), "'CoreLib.meta' is missing from the bundles");
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "the game cannot start: 'CoreLib.meta' is missing from the bundles"));
+  EXPECT_EQ(HotFixStart::Instance()->StopReason(), "'CoreLib.dll' is missing from the bundles");
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "the game cannot start: 'CoreLib.dll' is missing from the bundles"));
   EXPECT_TRUE(StartLines(log).empty());
   EXPECT_EQ(scene.FrontDialog().title, HotFixStart::kStopTitle);
   ASSERT_TRUE(HeadlessView::Click(scene.GetEngine(), scene.FrontDialog().cancel));
   EXPECT_TRUE(scene.GetEngine().App().QuitRequested());
+}
+
+// Mended: the second hand-over of a double finish ran the scene start after a stop.
+TEST(HotFixStartTest, AfterAStopNothingMoreStarts) {
+  LauncherScene scene({.networkRes = false});
+  std::filesystem::remove(LauncherScene::Root() / "StreamingAssets/AssetBundle/code");
+  scene.Load();
+  ASSERT_TRUE(scene.RunToEnd());
+  ASSERT_FALSE(HotFixStart::Instance()->StopReason().empty());
+  LogCapture log;
+  HotFixStart::Instance()->GameStart(false);
+  HotFixStart::Instance()->GameStart(true);
+  HotFixStart::Instance()->LoadGame();
+  scene.RunFrames(90);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty()) << testing::PrintToString(log.Texts(LogLevel::Error));
+  EXPECT_FALSE(log.ContainsSubstring("LoadAssetBundleConfig finish"));
+  EXPECT_FALSE(scene.GameObjectMade());
+  EXPECT_TRUE(scene.Panel()->ActiveSelf()) << "the panel stays as the stop left it";
+  EXPECT_EQ(scene.DialogCount(), 1);
+  EXPECT_EQ(scene.FrontDialog().title, HotFixStart::kStopTitle);
 }
 
 TEST(HotFixStartTest, CodeTheRuntimeRefusesStopsTheStartWithTheLoadersText) {
@@ -280,10 +300,10 @@ TEST(HotFixStartTest, CodeTheRuntimeRefusesStopsTheStartWithTheLoadersText) {
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   const std::string& reason = HotFixStart::Instance()->StopReason();
-  EXPECT_TRUE(reason.starts_with("cannot load code assembly 'GameCode.so': ")) << reason;
+  EXPECT_TRUE(reason.starts_with("cannot load code assembly 'GameCode.dll': ")) << reason;
   EXPECT_NE(reason.find("undefined symbol: hotstart_probe_missing_function"), std::string::npos) << reason;
-  EXPECT_TRUE(log.Contains(LogLevel::Info, "load GameCode.so start"));
-  EXPECT_FALSE(log.Contains(LogLevel::Info, "load GameCode.so success"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "load GameCode.dll start"));
+  EXPECT_FALSE(log.Contains(LogLevel::Info, "load GameCode.dll success"));
   EXPECT_EQ(scene.FrontDialog().title, HotFixStart::kStopTitle);
 }
 

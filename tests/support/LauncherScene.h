@@ -43,9 +43,9 @@ struct LauncherSetup {
   std::uint64_t packedRelease = 1;           // the release the packed code is signed for
   std::uint64_t patchRelease = 2;            // the release the patch's code is signed for
   Signing signing = Signing::Trusted;        // of every code and image asset
-  std::optional<std::string> unsignedAsset;  // this one asset (e.g. "Tasks.meta") left unsigned
+  std::optional<std::string> unsignedAsset;  // this one asset (e.g. "Tasks.dll") left unsigned
   // Forgeries in every code bundle: the asset of the first name carries the bytes and the
-  // signature of the second (e.g. "Tasks.meta" carries the validly signed "CoreLib.meta").
+  // signature of the second (e.g. "Tasks.dll" carries the validly signed "CoreLib.dll").
   std::map<std::string, std::string> servedAs;
   // Assets signed for another release than their bundle's, in every code bundle.
   std::map<std::string, std::uint64_t> releaseOf;
