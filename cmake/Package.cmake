@@ -14,6 +14,7 @@ configure_package_config_file(cmake/hotstartConfig.cmake.in ${CMAKE_CURRENT_BINA
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/hotstartConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hotstartConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/hotstartConfigVersion.cmake
+  cmake/HotstartGameLibrary.cmake ${HOTSTART_VERSION_NOTE_SOURCE}
   DESTINATION ${HOTSTART_CMAKE_DIR} COMPONENT development)
 
 # The pkg-config file finds the prefix from where it lies, so an install with --prefix works.

@@ -4,16 +4,17 @@
 #   OUT/app/resources/               built-in resources: the first scene, the dialog template,
 #                                    the version text and the packed MD5 list
 #   OUT/app/packed/AssetBundle/      the packed bundles: "code" (version 1 of the game code and
-#                                    the four metadata images, signed), "game" (templates and
-#                                    the sprite) and the bundle configuration
+#                                    the four metadata images, signed for release 1), "game"
+#                                    (templates and the sprite) and the bundle configuration
 #   OUT/server/HotFix/               the patch: patch set 1 carries "code" with version 2 of
-#                                    the game code, and the server information document
+#                                    the game code (signed for release 2), and the server
+#                                    information document
 #   OUT/packed-only/                 a build that starts from packed data alone: resources/ holds
 #                                    the first scene PackedScene.json (the stand-alone loader),
 #                                    packed/ the start bundle "startgame", version 1 of the game
 #                                    code and the four metadata images, each read from
 #                                    "<name>.bytes" (the names end in ".dll") with its signature
-#                                    file "<file>.sig" beside it
+#                                    file "<file>.sig" (release 1) beside it
 # The CDN list names the server's address and is written by whoever serves OUT/server.
 #   pack.sh PACK SOURCE_DIR CODE_V1 CODE_V2 OUT
 set -euo pipefail
@@ -36,7 +37,7 @@ done
 cp "$CODE_V1" "$WORK/v1/GameCode.dll.bytes"
 cp "$CODE_V2" "$WORK/v2/GameCode.dll.bytes"
 
-"$PACK" bundle --encrypt --sign "$OUT/sign.key" "$BUNDLES/code" "$WORK/v1/GameCode.dll.bytes" "${metas[@]}" >/dev/null
+"$PACK" bundle --encrypt --sign "$OUT/sign.key" --release 1 "$BUNDLES/code" "$WORK/v1/GameCode.dll.bytes" "${metas[@]}" >/dev/null
 "$PACK" bundle --encrypt "$BUNDLES/game" "$CONTENT/SceneGame.prefab" "$CONTENT/MainPanel.prefab" \
   "$CONTENT/Coin.prefab" "$CONTENT/hero.png" >/dev/null
 "$PACK" config "$CONTENT/config.json" "$WORK/assetbundleconfig.bytes" >/dev/null
@@ -47,7 +48,7 @@ cp "$CODE_V2" "$WORK/v2/GameCode.dll.bytes"
 cp "$HERE/resources/HotFixScene.json" "$OUT/app/resources/"
 cp "$SOURCE/src/launcher/Resources/CommonConfirm.json" "$OUT/app/resources/"
 
-"$PACK" bundle --encrypt --sign "$OUT/sign.key" "$OUT/server/HotFix/1/code" "$WORK/v2/GameCode.dll.bytes" \
+"$PACK" bundle --encrypt --sign "$OUT/sign.key" --release 2 "$OUT/server/HotFix/1/code" "$WORK/v2/GameCode.dll.bytes" \
   "${metas[@]}" >/dev/null
 "$PACK" serverinfo --folder "$OUT/server/HotFix/1" --url-prefix 1/ --game-version 1.0.0 --patch 1 \
   --platform "StandaloneWindows64;Android;IOS" --des "version 2 of the game code" \
@@ -57,7 +58,7 @@ cp "$SOURCE/src/launcher/Resources/CommonConfirm.json" "$OUT/app/resources/"
 ONLY=$OUT/packed-only
 cp "$CODE_V1" "$ONLY/packed/GameCode.dll.bytes"
 for name in CoreLib System System.Core Tasks; do cp "$WORK/$name.dll.bytes" "$ONLY/packed/"; done
-"$PACK" sign "$OUT/sign.key" "$ONLY"/packed/*.dll.bytes >/dev/null
+"$PACK" sign "$OUT/sign.key" --release 1 "$ONLY"/packed/*.dll.bytes >/dev/null
 "$PACK" bundle "$ONLY/packed/startgame" "$CONTENT/SceneGame.prefab" >/dev/null
 cp "$HERE/resources/PackedScene.json" "$ONLY/resources/"
 cp "$OUT/app/resources/Version.txt" "$ONLY/resources/"

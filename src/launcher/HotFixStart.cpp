@@ -1,7 +1,11 @@
 #include <hotstart/launcher/HotFixStart.h>
 
+#include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/AssetSignature.h>
+#include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/NrbfWriter.h>
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/launcher/CodeRelease.h>
 #include <hotstart/launcher/HotFixUI.h>
 #include <hotstart/launcher/HotScene.h>
 #include <hotstart/platform/Canvas.h>
@@ -33,6 +37,27 @@ std::vector<std::string> SplitNames(std::string_view list) {
     list.remove_prefix(std::min(end + 1, list.size()));
   }
   return names;
+}
+
+// The release of the code packed with the application: the release that the code asset's
+// signature in the packed bundle carries when it verifies under `key`; 0 when there is no
+// such packed code.
+std::uint64_t PackedCodeRelease(const Ed25519PublicKey* key) {
+  const std::string& name = HotFixStart::CodeAssemblyName();
+  auto item = AssetBundleManager::Instance().FindResourceItme(name);
+  if (!item) return 0;
+  auto plain =
+      AES::AESFileByteDecrypt(HotPatchManager::PackedBundlePath(item->m_ABName), CryptoSettings::BundlePassPhrase());
+  if (!plain) return 0;
+  auto bundle = AssetBundle::LoadFromMemory(std::move(*plain), item->m_ABName + " (packed)");
+  if (!bundle) return 0;
+  std::uint64_t release = 0;
+  if (auto text = bundle->LoadAsset<TextAsset>(item->m_AssetName)) {
+    auto signature = bundle->LoadAsset<TextAsset>(AssetSignature::NameFor(item->m_AssetName));
+    if (auto checked = AssetSignature::Check(key, name, text->GetBytes(), signature.Get())) release = checked.Value();
+  }
+  bundle->Unload(true);
+  return release;
 }
 
 }  // namespace
@@ -134,11 +159,20 @@ bool HotFixStart::LoadCode() {
     assets.push_back(std::move(*asset));
   }
   const Ed25519PublicKey* key = trustedKey_ ? &*trustedKey_ : nullptr;
+  std::vector<CodeRelease::Signed> releases;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (auto checked = AssetSignature::Check(key, names[i], assets[i].bytes, assets[i].signature.Get()); !checked) {
+    auto checked = AssetSignature::Check(key, names[i], assets[i].bytes, assets[i].signature.Get());
+    if (!checked) {
       Stop(checked.Error() + "; nothing is loaded");
       return false;
     }
+    releases.push_back({names[i], checked.Value()});
+  }
+  const std::string persistent = GetEngine() ? GetEngine()->App().persistentDataPath : std::string();
+  auto release = CodeRelease::Admit(releases, CodeRelease::Started(persistent), PackedCodeRelease(key));
+  if (!release) {
+    Stop(release.Error());
+    return false;
   }
 
   CodeRuntime& runtime = CodeRuntime::Instance();
@@ -155,6 +189,8 @@ bool HotFixStart::LoadCode() {
     return false;
   }
   Log::Info("load " + code + " success");
+  if (auto raised = CodeRelease::Raise(persistent, release.Value()); !raised)
+    Log::Warning("the code release " + std::to_string(release.Value()) + " could not be recorded: " + raised.Error());
   return true;
 }
 

@@ -8,9 +8,11 @@
 //
 // Code from the network runs only when it is signed: the code library and the four images
 // load only when each carries a valid signature (AssetSignature.h) under the trusted public
-// key; without one of them, or without a key, nothing is loaded. A start that cannot go on
-// (an asset missing, a signature refused, code the runtime refuses) stops in order: an error
-// line says why and a dialog, whose buttons quit, tells the player.
+// key for its own name, all for one release that is not older than one already started nor
+// than the packed code's (CodeRelease.h); otherwise, or without a key, nothing is loaded. A
+// start that cannot go on (an asset missing, a signature or release refused, code the
+// runtime refuses) stops in order: an error line says why and a dialog, whose buttons quit,
+// tells the player.
 //
 // The first component made registers as the instance (MonoSingleton); its object is kept
 // across scene loads. Main thread only.

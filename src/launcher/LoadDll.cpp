@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <hotstart/foundation/AssetSignature.h>
+#include <hotstart/launcher/CodeRelease.h>
 #include <hotstart/launcher/HotFixStart.h>
 #include <hotstart/platform/AssetBundle.h>
 #include <hotstart/platform/CodeRuntime.h>
@@ -114,36 +115,48 @@ Routine LoadDll::DownLoadAssets(std::function<void()> onDownloadComplete) {
   onDownloadComplete();
 }
 
-bool LoadDll::CheckCode() {
+std::optional<std::uint64_t> LoadDll::CheckCode() {
   std::vector<std::string> names = AOTMetaAssemblyNames();
   names.push_back(HotFixStart::CodeAssemblyName());
   const auto& key = HotFixStart::TrustedKey();
+  std::vector<CodeRelease::Signed> releases;
   for (const std::string& name : names) {
     auto bytes = s_assetDatas.find(name);
     if (bytes == s_assetDatas.end()) {
       Stop("'" + name + "' was not read; nothing is loaded");
-      return false;
+      return std::nullopt;
     }
     std::unique_ptr<TextAsset> signature;
     if (auto found = s_signatures.find(name); found != s_signatures.end())
       signature = std::make_unique<TextAsset>(AssetSignature::NameFor(name), found->second);
-    if (auto checked = AssetSignature::Check(key ? &*key : nullptr, name, bytes->second, signature.get()); !checked) {
+    auto checked = AssetSignature::Check(key ? &*key : nullptr, name, bytes->second, signature.get());
+    if (!checked) {
       Stop(checked.Error() + "; nothing is loaded");
-      return false;
+      return std::nullopt;
     }
+    releases.push_back({name, checked.Value()});
   }
-  return true;
+  // The code read here is the packed code itself: only the releases already started bound it.
+  auto release = CodeRelease::Admit(releases, CodeRelease::Started(GetEngine()->App().persistentDataPath), 0);
+  if (!release) {
+    Stop(release.Error());
+    return std::nullopt;
+  }
+  return release.Value();
 }
 
 void LoadDll::StartGame() {
   if (IsHot) {
-    if (!CheckCode()) return;
+    const auto release = CheckCode();
+    if (!release) return;
     LoadMetadataForAOTAssemblies();
     const std::string& code = HotFixStart::CodeAssemblyName();
     if (auto loaded = CodeRuntime::Instance().LoadAssembly(s_assetDatas[code], code); !loaded) {
       Stop(loaded.Error());
       return;
     }
+    if (auto raised = CodeRelease::Raise(GetEngine()->App().persistentDataPath, *release); !raised)
+      Log::Warning("the code release " + std::to_string(*release) + " could not be recorded: " + raised.Error());
   }
   Log::Info("load " + StartBundleName() + " 0000");
   std::shared_ptr<AssetBundle> bundle;

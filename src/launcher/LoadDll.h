@@ -10,9 +10,11 @@
 // the images are read only through file and package-archive addresses, and with `IsHot`
 // each is read with its signature file beside it ("<file>.sig", the Base64 text that
 // AssetSignature writes) and loads only when all five verify under the start-up's trusted
-// key (HotFixStart::TrustedKey). Otherwise nothing is loaded, nothing is created, and an
+// key (HotFixStart::TrustedKey), for one release not older than one already started
+// (CodeRelease.h). Otherwise nothing is loaded, nothing is created, and an
 // error line says why. Main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -54,8 +56,9 @@ class LoadDll : public Component {
  private:
   [[nodiscard]] Routine DownLoadAssets(std::function<void()> onDownloadComplete);
   void StartGame();
-  // Every image and the code read and signed; false (stopped) otherwise.
-  bool CheckCode();
+  // Every image and the code read, signed for one release that may start (CodeRelease.h):
+  // that release; nothing (stopped) otherwise.
+  std::optional<std::uint64_t> CheckCode();
   static void LoadMetadataForAOTAssemblies();
   void Stop(const std::string& reason);
 

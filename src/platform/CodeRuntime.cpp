@@ -5,13 +5,21 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <openssl/evp.h>
 
+#include <hotstart/platform/ElfNote.h>
 #include <hotstart/platform/Md5.h>
+#include <hotstart/platform/Text.h>
 #include <hotstart/platform/UniqueFd.h>
+
+#ifndef HOTSTART_VERSION
+#error "HOTSTART_VERSION names this hotstart's version (src/CMakeLists.txt)"
+#endif
 
 #ifndef MFD_EXEC
 #define MFD_EXEC 0x0010U  // kernels that restrict executable anonymous files want it asked for
@@ -47,7 +55,52 @@ Result<UniqueFd> SealedFile(std::span<const std::uint8_t> bytes, const std::stri
   return fd;
 }
 
+// The major and minor numbers of "major.minor[.patch]"; nothing for any other text.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> MajorMinor(std::string_view version) {
+  std::uint32_t parts[3] = {};
+  int count = 0;
+  while (count < 3) {
+    const std::size_t end = std::min(version.find('.'), version.size());
+    const std::string_view digits = version.substr(0, end);
+    if (digits.empty() || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
+    parts[count++] = static_cast<std::uint32_t>(std::stoul(std::string(digits)));
+    if (end == version.size()) break;
+    version.remove_prefix(end + 1);
+  }
+  if (count < 2 || (count == 3 && version.find('.') != std::string_view::npos)) return std::nullopt;
+  return std::pair{parts[0], parts[1]};
+}
+
+// Success when the library in `bytes` was built against this hotstart's major.minor; else why not.
+Result<void> CheckVersionNote(std::span<const std::uint8_t> bytes) {
+  using R = Result<void>;
+  const std::string ours(CodeRuntime::Version());
+  auto notes = ElfNotes::Read(bytes);
+  if (!notes) return R::Failure(notes.Error());
+  for (const ElfNote& note : notes.Value()) {
+    if (note.name != CodeRuntime::kVersionNoteName || note.type != CodeRuntime::kVersionNoteType) continue;
+    std::string_view text(reinterpret_cast<const char*>(note.desc.data()), note.desc.size());
+    text = text.substr(0, text.find('\0'));
+    const auto theirs = MajorMinor(text);
+    if (!theirs)
+      return R::Failure("its hotstart version note holds '" + text::Printable(text) +
+                        "', which is no version; this is hotstart " + ours);
+    if (*theirs != MajorMinor(ours))
+      return R::Failure("it was built against hotstart " + text::Printable(text) + ", this is hotstart " + ours +
+                        "; it must be built again against this version");
+    return {};
+  }
+  return R::Failure(
+      "it carries no hotstart version note (a game library is built with hotstart_game_library()); "
+      "this is hotstart " +
+      ours);
+}
+
 }  // namespace
+
+std::string_view CodeRuntime::Version() { return HOTSTART_VERSION; }
 
 CodeRuntime& CodeRuntime::Instance() {
   static auto* runtime = new CodeRuntime();  // never destroyed: loaded code outlives static users
@@ -61,6 +114,8 @@ Result<const CodeModule*> CodeRuntime::LoadAssembly(std::span<const std::uint8_t
   if (digest.empty()) return R::Failure("cannot load code assembly '" + label + "': no SHA-256 digest");
   for (const auto& module : modules_)
     if (module->sha256 == digest) return module.get();
+  if (auto built = CheckVersionNote(bytes); !built)
+    return R::Failure("cannot load code assembly '" + label + "': " + built.Error());
 
   auto file = SealedFile(bytes, label);
   if (!file) return R::Failure("cannot load code assembly '" + label + "': " + file.Error());

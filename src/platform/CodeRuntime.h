@@ -10,6 +10,12 @@
 // (the storage of the singletons, the settings held in classes) then binds to the library's
 // one copy; hidden, the game code would get copies of its own.
 //
+// A code library carries the version of hotstart it was built against, in an ELF note that
+// the CMake package's hotstart_game_library() puts into it: owner "hotstart", type 1, the text
+// "major.minor.patch" with a terminating 0 byte. The runtime reads it from the bytes before
+// anything of the library runs, and refuses a library without it or built against another
+// major.minor version: its headers, and so its classes, may differ from the host's.
+//
 // Beside the code it keeps the supplementary metadata images (MetadataImage.h), by name.
 // One runtime per process; main thread only.
 
@@ -37,9 +43,15 @@ class CodeRuntime {
  public:
   [[nodiscard]] static CodeRuntime& Instance();
 
+  static constexpr std::string_view kVersionNoteName = "hotstart";
+  static constexpr std::uint32_t kVersionNoteType = 1;
+  // The version of this hotstart, "major.minor.patch".
+  [[nodiscard]] static std::string_view Version();
+
   // Loads the code library in `bytes` under `name` (a label for diagnostics) and runs its
   // static initialisers. The module already loaded when the same bytes were loaded before.
-  // The error names the library and gives the loader's own text.
+  // The error names the library and gives the loader's own text, or, for a library without
+  // this hotstart's major.minor version note, both versions.
   [[nodiscard]] Result<const CodeModule*> LoadAssembly(std::span<const std::uint8_t> bytes, std::string_view name);
   // Every module loaded, in load order.
   [[nodiscard]] const std::vector<std::unique_ptr<CodeModule>>& Modules() const { return modules_; }

@@ -14,6 +14,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/NginxServer.h"
+#include "support/PackRun.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -130,6 +131,33 @@ TEST_F(PlayerTest, ThePackedOnlyBuildStartsFromItsBytesFiles) {
   EXPECT_EQ(player.Status(), 0) << output;
   EXPECT_NE(output.find("GameCode.dll.bytes"), std::string::npos) << output;
   EXPECT_NE(output.find("sample game code version 1 runs: "), std::string::npos) << output;
+}
+
+// A rollback: once version 2 (release 2) has run, the server serves the old code again, validly
+// signed but for release 1. The device fetches it and refuses to start it.
+TEST_F(PlayerTest, OlderCodeServedAfterANewerReleaseRanIsRefused) {
+  const PlayerResult first = Play(Trusted());
+  ASSERT_EQ(first.status, 0) << first.output;
+  ASSERT_NE(first.output.find("sample game code version 2 runs: "), std::string::npos) << first.output;
+  EXPECT_EQ(test::ReadFile(dir.Path() / "persistent/CodeRelease.txt"), "2\n");
+
+  // The patch's "code" becomes the packed one: version 1 of the game code, release 1.
+  const fs::path patch = nginx.Root() / "HotFix/1";
+  fs::copy_file(dir.Path() / "app/packed/AssetBundle/code", patch / "code", fs::copy_options::overwrite_existing);
+  const auto document = test::RunPack("serverinfo --folder '" + patch.string() +
+                                      "' --url-prefix 1/ --game-version 1.0.0 --patch 2 --platform "
+                                      "'StandaloneWindows64;Android;IOS' --out '" +
+                                      (nginx.Root() / "HotFix/ServerInfo.xml").string() + "'");
+  ASSERT_EQ(document.code, 0) << document.err;
+
+  const PlayerResult rollback = Play(Trusted());
+  EXPECT_EQ(rollback.status, 3) << rollback.output;
+  EXPECT_NE(rollback.output.find("the game cannot start: 'GameCode.dll' release 1 is older than release 2, which this "
+                                 "device has already started; nothing is loaded"),
+            std::string::npos)
+      << rollback.output;
+  EXPECT_EQ(rollback.output.find("sample game code version"), std::string::npos) << rollback.output;
+  EXPECT_EQ(test::ReadFile(dir.Path() / "persistent/CodeRelease.txt"), "2\n");
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_P(HotFixRoadAnswerTest, FilesThatKeepFailingAskToRetryOrQuit) {
     return;
   }
   // The retry checks the version again and downloads what is still wrong, now served right.
-  scene.ServePatch(scene.CodeBundle(2));
+  scene.ServePatch(scene.CodeBundle(2, 2));
   ASSERT_TRUE(HeadlessView::Click(scene.GetEngine(), dialog.confirm));
   ASSERT_TRUE(scene.RunToEnd());
   EXPECT_FALSE(scene.GetEngine().App().QuitRequested());

@@ -5,10 +5,12 @@
 #include <filesystem>
 
 #include <hotstart/hotpatch/ABMD5.h>
+#include <hotstart/launcher/CodeRelease.h>
 #include <hotstart/platform/Canvas.h>
 #include <hotstart/platform/CodeRuntime.h>
 #include <hotstart/platform/Log.h>
 #include "support/LauncherScene.h"
+#include "support/TempDir.h"
 
 namespace hotstart {
 namespace {
@@ -149,11 +151,10 @@ struct Refusal {
 
 class HotFixStartSignatureTest : public ::testing::TestWithParam<Refusal> {};
 
-// Downloaded code runs only signed: without a valid signature, or without a key, nothing loads.
+// Downloaded code runs only signed, for its own name and a release not older than one started:
+// otherwise, or without a key, nothing loads.
 TEST_P(HotFixStartSignatureTest, CodeThatIsNotSignedByTheTrustedKeyIsRefusedAndNothingLoads) {
-  LauncherSetup setup = GetParam().setup;
-  setup.networkRes = false;
-  LauncherScene scene(setup);
+  LauncherScene scene(GetParam().setup);
   LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
@@ -177,25 +178,85 @@ TEST_P(HotFixStartSignatureTest, CodeThatIsNotSignedByTheTrustedKeyIsRefusedAndN
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, HotFixStartSignatureTest,
-    ::testing::Values(Refusal{"Unsigned",
-                              {.signing = LauncherSetup::Signing::None},
-                              "'CoreLib.dll' has no signature in its bundle; nothing is loaded"},
-                      Refusal{
-                          "WronglySigned",
-                          {.signing = LauncherSetup::Signing::Untrusted},
-                          "the signature of 'CoreLib.dll' does not match the trusted public key; nothing is loaded"},
-                      Refusal{"OneImageUnsigned",
-                              {.unsignedAsset = "Tasks.dll"},
-                              "'Tasks.dll' has no signature in its bundle; nothing is loaded"},
-                      Refusal{"CodeUnsigned",
-                              {.unsignedAsset = "GameCode.dll"},
-                              "'GameCode.dll' has no signature in its bundle; nothing is loaded"},
-                      Refusal{"UnsignedWithoutKey",
-                              {.signing = LauncherSetup::Signing::None, .trustKey = false},
-                              "no trusted public key to check 'CoreLib.dll' against; nothing is loaded"},
-                      Refusal{"SignedWithoutKey",
-                              {.trustKey = false},
-                              "no trusted public key to check 'CoreLib.dll' against; nothing is loaded"}),
+    ::testing::Values(
+        Refusal{"Unsigned",
+                {.networkRes = false, .signing = LauncherSetup::Signing::None},
+                "'CoreLib.dll' has no signature in its bundle; nothing is loaded"},
+        Refusal{"WronglySigned",
+                {.networkRes = false, .signing = LauncherSetup::Signing::Untrusted},
+                "the signature of 'CoreLib.dll' does not match the trusted public key; nothing is loaded"},
+        Refusal{"OneImageUnsigned",
+                {.networkRes = false, .unsignedAsset = "Tasks.dll"},
+                "'Tasks.dll' has no signature in its bundle; nothing is loaded"},
+        Refusal{"CodeUnsigned",
+                {.networkRes = false, .unsignedAsset = "GameCode.dll"},
+                "'GameCode.dll' has no signature in its bundle; nothing is loaded"},
+        Refusal{"UnsignedWithoutKey",
+                {.networkRes = false, .signing = LauncherSetup::Signing::None, .trustKey = false},
+                "no trusted public key to check 'CoreLib.dll' against; nothing is loaded"},
+        Refusal{"SignedWithoutKey",
+                {.networkRes = false, .trustKey = false},
+                "no trusted public key to check 'CoreLib.dll' against; nothing is loaded"},
+        // Validly signed assets under another asset's name.
+        Refusal{"AnImageUnderAnotherImagesName",
+                {.networkRes = false, .servedAs = {{"Tasks.dll", "CoreLib.dll"}}},
+                "the signature of 'Tasks.dll' does not match the trusted public key; nothing is loaded"},
+        Refusal{"TheCodeAsAnImage",
+                {.networkRes = false, .servedAs = {{"CoreLib.dll", "GameCode.dll"}}},
+                "the signature of 'CoreLib.dll' does not match the trusted public key; nothing is loaded"},
+        Refusal{"AnImageAsTheCode",
+                {.networkRes = false, .servedAs = {{"GameCode.dll", "System.dll"}}},
+                "the signature of 'GameCode.dll' does not match the trusted public key; nothing is loaded"},
+        // Releases: one for all five, never older than one started or the packed code's.
+        Refusal{"OneAssetOfAnotherRelease",
+                {.networkRes = false, .releaseOf = {{"Tasks.dll", 2}}},
+                "'Tasks.dll' is release 2, but 'CoreLib.dll' is release 1; nothing is loaded"},
+        Refusal{"OlderThanTheReleaseStarted",
+                {.networkRes = false, .releaseRecord = "2\n"},
+                "'GameCode.dll' release 1 is older than release 2, which this device has already started; nothing is "
+                "loaded"},
+        Refusal{"ADownloadOlderThanThePackedCode",
+                {.packedRelease = 3, .patchRelease = 2},
+                "'GameCode.dll' release 2 is older than release 3, which is packed with this application; nothing is "
+                "loaded"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Admission {
+  const char* name;
+  LauncherSetup setup;
+  const char* probe;   // the build of the game code that runs
+  const char* record;  // the release record afterwards
+  friend void PrintTo(const Admission& a, std::ostream* os) { *os << a.name; }
+};
+
+class HotFixStartReleaseTest : public ::testing::TestWithParam<Admission> {};
+
+// Code of the release started, or a newer one, starts; a newer one raises the record; a
+// damaged record counts as 0 and never blocks the start.
+TEST_P(HotFixStartReleaseTest, ARecentEnoughReleaseStartsAndIsRecorded) {
+  LauncherScene scene(GetParam().setup);
+  LogCapture log;
+  scene.Load();
+  ASSERT_TRUE(scene.RunToEnd());
+  EXPECT_EQ(HotFixStart::Instance()->StopReason(), "");
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+  EXPECT_TRUE(scene.GameObjectMade());
+  EXPECT_TRUE(log.Contains(LogLevel::Info, std::string("game code probe ") + GetParam().probe + " loaded"));
+  EXPECT_EQ(test::ReadFile(LauncherScene::Persistent() / CodeRelease::kFileName), GetParam().record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Releases, HotFixStartReleaseTest,
+    ::testing::Values(Admission{"TheFirstStart", {.networkRes = false}, "1", "1\n"},
+                      Admission{"TheReleaseStartedAgain", {.networkRes = false, .releaseRecord = "1\n"}, "1", "1\n"},
+                      Admission{"ANewerDownloadedRelease", {.releaseRecord = "1\n"}, "2", "2\n"},
+                      // A rollback: the old build signed again for a higher release.
+                      Admission{"OldCodeSignedAgainForAHigherRelease",
+                                {.patchCode = 1, .patchRelease = 3, .releaseRecord = "2\n"},
+                                "1",
+                                "3\n"},
+                      Admission{"ADamagedRecord", {.networkRes = false, .releaseRecord = "two\n"}, "1", "1\n"},
+                      Admission{"AnEmptyRecord", {.networkRes = false, .releaseRecord = ""}, "1", "1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Mended: a start that stopped left the player on the loading panel for ever.

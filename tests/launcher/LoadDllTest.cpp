@@ -3,9 +3,11 @@
 // anything but the application's packed data or without a valid signature.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include <hotstart/foundation/AssetSignature.h>
+#include <hotstart/launcher/CodeRelease.h>
 #include <hotstart/launcher/HotFixStart.h>
 #include <hotstart/launcher/LoadDll.h>
 #include <hotstart/platform/AssetBundleWriter.h>
@@ -34,7 +36,8 @@ std::map<std::string, std::string> PackedFiles(const Ed25519PrivateKey& key) {
     files[name] = AsText(MetadataImage{name, ToBytes("payload of " + name)}.Write());
   std::map<std::string, std::string> signed_ = files;
   for (const auto& [name, content] : files)
-    if (name != LoadDll::StartBundleName()) signed_[name + ".sig"] = AssetSignature::Sign(key, ToBytes(content));
+    if (name != LoadDll::StartBundleName())
+      signed_[name + ".sig"] = AssetSignature::Sign(key, name, 1, ToBytes(content));
   return signed_;
 }
 
@@ -54,7 +57,10 @@ std::vector<std::string> ReadOrder() {
 
 class LoadDllTest : public ::testing::Test {
  protected:
-  void SetUp() override { HotFixStart::SetTrustedKey(key.PublicKey()); }
+  void SetUp() override {
+    HotFixStart::SetTrustedKey(key.PublicKey());
+    engine.App().persistentDataPath = dir.Path().string();
+  }
   void TearDown() override { HotFixStart::SetTrustedKey(std::nullopt); }
 
   // The files into the packed folder, or into the archive "game.apk" under "assets/".
@@ -126,11 +132,16 @@ struct Road {
   std::vector<std::string> missing;
   std::vector<std::string> tampered;
   bool otherKeyForFirstImage = false;
+  // Forgeries: the file of the first name carries the bytes and the signature of the second.
+  std::map<std::string, std::string> servedAs;
   bool noKey = false;
-  bool webAddress = false;  // the packed-asset path is an http address
+  bool webAddress = false;            // the packed-asset path is an http address
+  std::optional<std::string> record;  // the code release record before the start
   // Expected: the stop reason (a part of it), or empty for a start that went on.
   std::string stop;
   bool made = true;  // the start object was created
+  // The record afterwards; none: as it was before.
+  std::optional<std::string> recordAfter = std::nullopt;
   friend void PrintTo(const Road& r, std::ostream* os) { *os << r.what; }
 };
 
@@ -149,7 +160,14 @@ TEST_P(LoadDllRoadTest, ReadsTheSixFilesThenStarts) {
   for (const auto& name : road.missing) placed.erase(name);
   for (const auto& name : road.tampered) placed[name] += "x";
   if (road.otherKeyForFirstImage)
-    placed[kImage0 + ".sig"] = AssetSignature::Sign(Ed25519PrivateKey::Generate().Value(), ToBytes(placed[kImage0]));
+    placed[kImage0 + ".sig"] =
+        AssetSignature::Sign(Ed25519PrivateKey::Generate().Value(), kImage0, 1, ToBytes(placed[kImage0]));
+  for (const auto& [name, source] : road.servedAs) {
+    placed[name] = files.at(source);
+    placed[name + ".sig"] = files.at(source + ".sig");
+  }
+  const std::string recordPath = (dir.Path() / CodeRelease::kFileName).string();
+  if (road.record) dir.Write(CodeRelease::kFileName, *road.record);
   if (road.noKey) HotFixStart::SetTrustedKey(std::nullopt);
   Place(placed, road.archive);
   if (road.webAddress) engine.App().streamingAssetsPath = "http://127.0.0.1:1/assets";
@@ -187,15 +205,21 @@ TEST_P(LoadDllRoadTest, ReadsTheSixFilesThenStarts) {
   EXPECT_EQ(log.Contains(LogLevel::Info, "load " + kBundle + " 0000"), road.stop.empty());
   EXPECT_EQ(log.Contains(LogLevel::Info, "111111"), road.stop.empty() && !road.made);
   EXPECT_EQ(engine.Find("SceneGame(Clone)") != nullptr, road.made);
+  const std::optional<std::string> record = road.recordAfter ? road.recordAfter : road.record;
+  if (record)
+    EXPECT_EQ(test::ReadFile(recordPath), *record);
+  else
+    EXPECT_FALSE(std::filesystem::exists(recordPath));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, LoadDllRoadTest,
     ::testing::Values(
-        Road{.what = "Folder"}, Road{.what = "PackageArchive", .archive = true},
+        Road{.what = "Folder", .recordAfter = "1\n"},
+        Road{.what = "PackageArchive", .archive = true, .recordAfter = "1\n"},
         Road{.what = "IsHotOff", .isHot = false, .noKey = true},
         Road{.what = "IsHotOffWithoutCode", .isHot = false, .missing = {kCode}},
-        Road{.what = "MissingStartBundle", .missing = {kBundle}, .made = false},
+        Road{.what = "MissingStartBundle", .missing = {kBundle}, .made = false, .recordAfter = "1\n"},
         Road{.what = "MissingImage",
              .missing = {kImage1},
              .stop = "'" + kImage1 + "' was not read; nothing is loaded",
@@ -216,7 +240,24 @@ INSTANTIATE_TEST_SUITE_P(
              .noKey = true,
              .stop = "no trusted public key to check '" + kImage0 + "' against",
              .made = false},
-        Road{.what = "WebAddress", .webAddress = true, .stop = "'" + kImage0 + "' was not read", .made = false}),
+        Road{.what = "WebAddress", .webAddress = true, .stop = "'" + kImage0 + "' was not read", .made = false},
+        // Validly signed files under another file's name.
+        Road{.what = "AnImageUnderAnotherImagesName",
+             .servedAs = {{kImage1, kImage0}},
+             .stop = "the signature of '" + kImage1 + "' does not match the trusted public key; nothing is loaded",
+             .made = false},
+        Road{.what = "TheCodeAsAnImage",
+             .servedAs = {{kImage0, kCode}},
+             .stop = "the signature of '" + kImage0 + "' does not match the trusted public key; nothing is loaded",
+             .made = false},
+        // Releases: never older than one this device has started; a damaged record counts as 0.
+        Road{.what = "OlderThanTheReleaseStarted",
+             .record = "2\n",
+             .stop = "'" + kCode + "' release 1 is older than release 2, which this device has already started; " +
+                     "nothing is loaded",
+             .made = false},
+        Road{.what = "TheReleaseStartedAgain", .record = "1\n"},
+        Road{.what = "ADamagedRecord", .record = "\x01\x02", .recordAfter = "1\n"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(LoadDllTest, AnAddressFromElsewhereIsNeverRequestedForCode) {

@@ -85,8 +85,8 @@ TEST(CodeRuntimeTest, ALibraryTheLoaderRefusesIsAnErrorWithTheLoadersText) {
     Bytes bytes;
     const char* loaderText;
   } cases[] = {
-      {"not a library", ToBytes("#!/bin/sh\n" + std::string(200, '#') + "\necho not code\n"), "invalid ELF header"},
-      {"empty", {}, "file too short"},
+      {"not a library", ToBytes("#!/bin/sh\n" + std::string(200, '#') + "\necho not code\n"), "no ELF file"},
+      {"empty", {}, "no ELF file"},
       {"a symbol defined nowhere", LibraryBytes(HOTSTART_TEST_GAME_CODE_UNRESOLVED),
        "undefined symbol: hotstart_probe_missing_function"},
   };
@@ -101,6 +101,56 @@ TEST(CodeRuntimeTest, ALibraryTheLoaderRefusesIsAnErrorWithTheLoadersText) {
     EXPECT_EQ(CodeRuntime::Instance().Modules().size(), before);
     EXPECT_FALSE(log.ContainsSubstring("game code probe unresolved loaded"));
   }
+}
+
+// The library's version note, found by its owner and version text, rewritten to `version`
+// (of the same length).
+Bytes WithVersionNote(Bytes library, const std::string& version) {
+  const std::string from = std::string("hotstart\0\0\0\0", 12) + std::string(CodeRuntime::Version());
+  const std::string text(library.begin(), library.end());
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << "no version note";
+  EXPECT_EQ(version.size(), CodeRuntime::Version().size());
+  if (at != std::string::npos) std::copy(version.begin(), version.end(), library.begin() + at + 12);
+  return library;
+}
+
+// Game code built against another hotstart may see other classes than the host's: it is refused
+// before any of its code runs (no static initialiser, no registration), naming both versions.
+TEST(CodeRuntimeTest, OnlyALibraryBuiltAgainstThisMajorMinorVersionLoads) {
+  const std::string ours(CodeRuntime::Version());
+  const std::string notBuilt = ", this is hotstart " + ours + "; it must be built again against this version";
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::string reason;
+  } cases[] = {
+      {"no version note", LibraryBytes(HOTSTART_TEST_GAME_CODE_UNNOTED),
+       "it carries no hotstart version note (a game library is built with hotstart_game_library()); this is "
+       "hotstart " +
+           ours},
+      {"another minor version", LibraryBytes(HOTSTART_TEST_GAME_CODE_OTHER_MINOR),
+       std::string("it was built against hotstart ") + HOTSTART_TEST_GAME_CODE_OTHER_MINOR_VERSION + notBuilt},
+      {"another major version", WithVersionNote(LibraryBytes(HOTSTART_TEST_GAME_CODE_1), "9" + ours.substr(1)),
+       "it was built against hotstart 9" + ours.substr(1) + notBuilt},
+      {"a note that is no version", WithVersionNote(LibraryBytes(HOTSTART_TEST_GAME_CODE_1), "x" + ours.substr(1)),
+       "its hotstart version note holds 'x" + ours.substr(1) + "', which is no version; this is hotstart " + ours},
+  };
+  LogCapture log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = CodeRuntime::Instance().Modules().size();
+    auto loaded = CodeRuntime::Instance().LoadAssembly(c.bytes, "GameCode.so");
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.Error(), "cannot load code assembly 'GameCode.so': " + c.reason);
+    EXPECT_EQ(CodeRuntime::Instance().Modules().size(), before);
+  }
+  EXPECT_FALSE(log.ContainsSubstring("game code probe"));
+  EXPECT_FALSE(ComponentRegistry::Instance().Create("GameCodeProbe"));
+
+  // Another patch version of the same major.minor is the same interface.
+  ASSERT_NE(Load(LibraryBytes(HOTSTART_TEST_GAME_CODE_OTHER_PATCH), "GameCode.so"), nullptr);
+  EXPECT_EQ(log.Count(LogLevel::Info, "game code probe other_patch loaded"), 1);
 }
 
 }  // namespace

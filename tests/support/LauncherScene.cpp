@@ -5,6 +5,7 @@
 #include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/launcher/CodeRelease.h>
 #include <hotstart/launcher/CommonConfirm.h>
 #include <hotstart/platform/AssetBundleWriter.h>
 #include <hotstart/platform/BuiltinResources.h>
@@ -87,6 +88,7 @@ LauncherScene::LauncherScene(LauncherSetup setup)
   HotFixStart::SetTrustedKey(setup_.trustKey ? std::optional(Key(true).PublicKey()) : std::nullopt);
   WriteApplication();
   ServeDocuments();
+  if (setup_.releaseRecord) WriteFile(Persistent() / CodeRelease::kFileName, *setup_.releaseRecord);
 }
 
 LauncherScene::~LauncherScene() {
@@ -94,28 +96,46 @@ LauncherScene::~LauncherScene() {
   engine_.reset();
 }
 
-std::string LauncherScene::CodeBundle(int build) const {
-  AssetBundleWriter writer;
-  auto add = [&](const std::string& name, const std::string& assetName, const std::string& bytes) {
-    if (!writer.AddText(assetName, std::string_view(bytes))) throw std::runtime_error("cannot add " + assetName);
-    if (setup_.signing == LauncherSetup::Signing::None || setup_.unsignedAsset == name) return;
-    const std::string signature =
-        AssetSignature::Sign(Key(setup_.signing == LauncherSetup::Signing::Trusted), ToBytes(bytes));
-    if (!writer.AddText(AssetSignature::NameFor(assetName), std::string_view(signature)))
-      throw std::runtime_error("cannot sign " + assetName);
+std::string LauncherScene::CodeBundle(int build, std::uint64_t release) const {
+  struct Asset {
+    std::string bytes;
+    std::string signature;  // empty: unsigned
+  };
+  std::map<std::string, Asset> assets;
+  auto make = [&](const std::string& name, const std::string& bytes) {
+    Asset asset{bytes, {}};
+    if (setup_.signing != LauncherSetup::Signing::None && setup_.unsignedAsset != name) {
+      const auto own = setup_.releaseOf.find(name);
+      asset.signature = AssetSignature::Sign(Key(setup_.signing == LauncherSetup::Signing::Trusted), name,
+                                             own == setup_.releaseOf.end() ? release : own->second, ToBytes(bytes));
+    }
+    assets[name] = asset;
   };
   for (const auto& name : HotFixStart::AOTMetaAssemblyNames()) {
     const Bytes image = MetadataImage{name, ToBytes("metadata of " + name)}.Write();
-    add(name, name + ".bytes", std::string(image.begin(), image.end()));
+    make(name, std::string(image.begin(), image.end()));
   }
-  add(HotFixStart::CodeAssemblyName(), HotFixStart::CodeAssemblyName() + ".bytes", GameCodeBytes(build));
+  make(HotFixStart::CodeAssemblyName(), GameCodeBytes(build));
+
+  AssetBundleWriter writer;
+  for (const auto& [name, own] : assets) {
+    const auto forged = setup_.servedAs.find(name);
+    const Asset& asset = forged == setup_.servedAs.end() ? own : assets.at(forged->second);
+    const std::string assetName = name + ".bytes";
+    if (!writer.AddText(assetName, std::string_view(asset.bytes))) throw std::runtime_error("cannot add " + assetName);
+    if (!asset.signature.empty() &&
+        !writer.AddText(AssetSignature::NameFor(assetName), std::string_view(asset.signature)))
+      throw std::runtime_error("cannot sign " + assetName);
+  }
   return Encrypted(BundleBytes(writer));
 }
 
 void LauncherScene::WriteApplication() {
   const fs::path packed = Root() / "StreamingAssets/AssetBundle";
   const std::vector<std::pair<std::string, std::string>> bundles = {
-      {"assetbundleconfig", ConfigurationBundle()}, {"code", CodeBundle(setup_.packedCode)}, {"game", GameBundle()}};
+      {"assetbundleconfig", ConfigurationBundle()},
+      {"code", CodeBundle(setup_.packedCode, setup_.packedRelease)},
+      {"game", GameBundle()}};
   ABMD5 list;
   for (const auto& [name, content] : bundles) {
     WriteFile(packed / name, content);
@@ -134,7 +154,7 @@ void LauncherScene::ServeDocuments() {
   cdn.body = nlohmann::json{{"web", {server_.HostPort()}}}.dump();
   server_.SetRule("/cdn.json", cdn);
   server_.SetRule("/", FaultRule{});
-  if (setup_.patchCode) patchBody_ = CodeBundle(*setup_.patchCode);
+  if (setup_.patchCode) patchBody_ = CodeBundle(*setup_.patchCode, setup_.patchRelease);
   if (setup_.serverDocument) {
     std::vector<Patch> files;
     if (setup_.patchCode) files.push_back(PatchOf("code", patchBody_, "1/code"));

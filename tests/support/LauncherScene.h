@@ -10,8 +10,10 @@
 // The start-up's singletons (hot-patch manager, bundle manager, code runtime) live for the
 // process, so each test plays one road in a process of its own, as ctest runs them.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,12 +40,21 @@ struct LauncherSetup {
   int packedCode = 1;      // the build of the game code packed with the application
   // The build the patch carries; nullopt: the server document lists no file.
   std::optional<int> patchCode = 2;
+  std::uint64_t packedRelease = 1;           // the release the packed code is signed for
+  std::uint64_t patchRelease = 2;            // the release the patch's code is signed for
   Signing signing = Signing::Trusted;        // of every code and image asset
   std::optional<std::string> unsignedAsset;  // this one asset (e.g. "Tasks.dll") left unsigned
-  bool trustKey = true;                      // HotFixStart knows the trusted key
-  bool dialogTemplate = true;                // "CommonConfirm" among the built-in resources
-  bool reachable = true;                     // the application's internet reachability
-  bool serverDocument = true;                // a 404 without
+  // Forgeries in every code bundle: the asset of the first name carries the bytes and the
+  // signature of the second (e.g. "Tasks.dll" carries the validly signed "CoreLib.dll").
+  std::map<std::string, std::string> servedAs;
+  // Assets signed for another release than their bundle's, in every code bundle.
+  std::map<std::string, std::uint64_t> releaseOf;
+  // The content of the persistent folder's code release record before the start; none without.
+  std::optional<std::string> releaseRecord;
+  bool trustKey = true;        // HotFixStart knows the trusted key
+  bool dialogTemplate = true;  // "CommonConfirm" among the built-in resources
+  bool reachable = true;       // the application's internet reachability
+  bool serverDocument = true;  // a 404 without
   int screenWidth = 1080;
   int screenHeight = 1920;
 };
@@ -99,8 +110,8 @@ class LauncherScene {
   [[nodiscard]] const std::vector<bool>& HandOvers() const { return handOvers_; }
   [[nodiscard]] bool GameObjectMade() const { return engine_->Find("SceneGame") != nullptr; }
 
-  // The packed bundle "code" for a build of the test game code, as the setup signs it.
-  [[nodiscard]] std::string CodeBundle(int build) const;
+  // The bundle "code" for a build of the test game code, as the setup signs it for `release`.
+  [[nodiscard]] std::string CodeBundle(int build, std::uint64_t release) const;
   // The server's body for the patch of "code" (replaceable, e.g. by wrong bytes).
   void ServePatch(const std::string& body);
 

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/foundation/Base64.h>
 #include <hotstart/platform/AssetBundle.h>
@@ -38,7 +40,7 @@ TEST_F(PackCodeTest, KeygenWritesAPrivateKeyForItsOwnerAndNeverOverwritesOne) {
   EXPECT_EQ(dir.Read("sign.key"), privatePem);
 }
 
-TEST_F(PackCodeTest, SignedBundlesCarryASignatureBesideEachTextAndBytesAsset) {
+TEST_F(PackCodeTest, SignedBundlesCarryASignatureForTheLoadedNameAndReleaseBesideEachTextAndBytesAsset) {
   ASSERT_EQ(RunPack("keygen " + Path("sign.key")).code, 0);
   const std::string code = std::string(
       "\x7f"
@@ -47,13 +49,13 @@ TEST_F(PackCodeTest, SignedBundlesCarryASignatureBesideEachTextAndBytesAsset) {
   dir.Write("GameCode.so.bytes", code);
   dir.Write("blob.bin", "raw");
   dir.Write("Scene.prefab", R"({"name":"Scene"})");
-  auto r = RunPack("bundle --sign " + Path("sign.key") + " --encrypt " + Path("code.ab") + " " +
+  auto r = RunPack("bundle --sign " + Path("sign.key") + " --release 7 --encrypt " + Path("code.ab") + " " +
                    Path("GameCode.so.bytes") + " " + Path("blob.bin") + " " + Path("Scene.prefab"));
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("5 assets, signed, encrypted"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("5 assets, signed for release 7, encrypted"), std::string::npos) << r.out;
 
-  r = RunPack("bundle --sign " + Path("sign.key") + " " + Path("plain.ab") + " " + Path("GameCode.so.bytes") + " " +
-              Path("blob.bin") + " " + Path("Scene.prefab"));
+  r = RunPack("bundle --sign " + Path("sign.key") + " --release 7 " + Path("plain.ab") + " " +
+              Path("GameCode.so.bytes") + " " + Path("blob.bin") + " " + Path("Scene.prefab"));
   ASSERT_EQ(r.code, 0) << r.err;
   auto bundle = AssetBundle::LoadFromMemory(ToBytes(dir.Read("plain.ab")), "plain.ab");
   ASSERT_TRUE(bundle);
@@ -62,26 +64,65 @@ TEST_F(PackCodeTest, SignedBundlesCarryASignatureBesideEachTextAndBytesAsset) {
   auto asset = bundle->LoadAsset<TextAsset>("GameCode.so.bytes");
   ASSERT_TRUE(asset);
   auto signature = bundle->LoadAsset<TextAsset>("GameCode.so.bytes.sig");
-  EXPECT_TRUE(AssetSignature::Check(&pub.Value(), "GameCode.so", asset->GetBytes(), signature.Get()));
+  auto checked = AssetSignature::Check(&pub.Value(), "GameCode.so", asset->GetBytes(), signature.Get());
+  ASSERT_TRUE(checked) << checked.Error();
+  EXPECT_EQ(checked.Value(), 7u);
+  EXPECT_FALSE(AssetSignature::Check(&pub.Value(), "GameCode.so.bytes", asset->GetBytes(), signature.Get()));
   EXPECT_TRUE(bundle->LoadAsset<TextAsset>("blob.bin.sig"));
   EXPECT_FALSE(bundle->LoadAsset<TextAsset>("Scene.prefab.sig"));
 
-  // The signature is the standard one: OpenSSL's own tool accepts it.
-  dir.Write("code.sig", ToText(*Base64::Decode(signature->Text())));
+  // The signature is the standard one over the message: OpenSSL's own tool accepts it.
+  dir.Write("message", ToText(AssetSignature::Message("GameCode.so", 7, ToBytes(code))));
+  const std::string_view text = signature->Text();
+  dir.Write("code.sig", ToText(*Base64::Decode(text.substr(text.find('\n') + 1))));
   const std::string out = Path("openssl.out");
   test::ChildProcess openssl("/usr/bin/openssl",
                              {"pkeyutl", "-verify", "-rawin", "-pubin", "-inkey", Path("sign.key.pub"), "-in",
-                              Path("GameCode.so.bytes"), "-sigfile", Path("code.sig")},
+                              Path("message"), "-sigfile", Path("code.sig")},
                              out);
   ASSERT_TRUE(openssl.Wait(20));
   EXPECT_EQ(openssl.Status(), 0) << test::ReadFile(out);
+
+  // The listing shows the release each signed asset names.
+  r = RunPack("inspect-bundle " + Path("code.ab"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("  GameCode.so.bytes\ttext\t10 bytes\tsigned for release 7\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  blob.bin\tbytes\t3 bytes\tsigned for release 7\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  Scene.prefab\ttemplate\t16 bytes\n"), std::string::npos) << r.out;
+  r = RunPack("inspect-bundle --json " + Path("code.ab"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto listing = nlohmann::json::parse(r.out);
+  EXPECT_EQ(listing["Assets"][0]["Name"], "GameCode.so.bytes");
+  EXPECT_EQ(listing["Assets"][0]["Release"], 7);
+  EXPECT_FALSE(listing["Assets"][1].contains("Release")) << listing["Assets"][1];
+}
+
+// Loose packed files are signed for the name the stand-alone loader reads them by.
+TEST_F(PackCodeTest, SignWritesASignatureFileForTheLoadedNameAndRelease) {
+  ASSERT_EQ(RunPack("keygen " + Path("sign.key")).code, 0);
+  dir.Write("GameCode.so", "code");
+  dir.Write("Game.dll.bytes", "dll code");
+  auto r = RunPack("sign " + Path("sign.key") + " --release 3 " + Path("GameCode.so") + " " + Path("Game.dll.bytes"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto pub = Ed25519PublicKey::FromPem(dir.Read("sign.key.pub"));
+  ASSERT_TRUE(pub);
+  const struct {
+    const char* file;
+    const char* name;
+  } cases[] = {{"GameCode.so", "GameCode.so"}, {"Game.dll.bytes", "Game.dll"}};
+  for (const auto& c : cases) {
+    const TextAsset signature("sig", ToBytes(dir.Read(std::string(c.file) + ".sig")));
+    auto checked = AssetSignature::Check(&pub.Value(), c.name, ToBytes(dir.Read(c.file)), &signature);
+    ASSERT_TRUE(checked) << c.file << ": " << checked.Error();
+    EXPECT_EQ(checked.Value(), 3u) << c.file;
+  }
 }
 
 TEST_F(PackCodeTest, SigningRefusesWhatIsNoPrivateKey) {
   ASSERT_EQ(RunPack("keygen " + Path("sign.key")).code, 0);
   dir.Write("a.txt", "a");
   for (const std::string& key : {Path("sign.key.pub"), Path("missing.key")}) {
-    auto r = RunPack("bundle --sign " + key + " " + Path("out.ab") + " " + Path("a.txt"));
+    auto r = RunPack("bundle --sign " + key + " --release 1 " + Path("out.ab") + " " + Path("a.txt"));
     EXPECT_EQ(r.code, 1) << key;
     EXPECT_NE(r.err.find("no bundle written"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(Path("out.ab")));

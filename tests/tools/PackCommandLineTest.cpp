@@ -75,6 +75,13 @@ TEST(PackCommandLine, MisuseIsRefusedBeforeAnythingRuns) {
       "md5 " + Quote(file) + " --key",
       "--key '' md5 " + Quote(file),
       "--key k --key-file " + Quote(file) + " md5 " + Quote(file),
+      // Signatures are made for a release, a whole number of 1 or more.
+      "bundle --sign " + Quote(file) + " " + Quote(dir.Path() / "b") + " " + Quote(file),
+      "bundle --release 2 " + Quote(dir.Path() / "b") + " " + Quote(file),
+      "bundle --sign " + Quote(file) + " --release 0 " + Quote(dir.Path() / "b") + " " + Quote(file),
+      "sign " + Quote(file) + " " + Quote(file),
+      "sign " + Quote(file) + " --release -3 " + Quote(file),
+      "sign " + Quote(file) + " --release 0x10 " + Quote(file),
   };
   for (const auto& row : rows) {
     auto r = RunPack(row);

@@ -59,10 +59,17 @@ int ObjectLevels(const nlohmann::json& node) {
   return deepest;
 }
 
+struct Signer {
+  Ed25519PrivateKey key;
+  std::uint64_t release = 0;
+};
+
 // Adds one file, typed by its extension, counting the templates whose recording it made, and
 // with `signer` the signature of a text or bytes asset beside it; false (reported) when it
-// cannot.
-bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded, const Ed25519PrivateKey* signer) {
+// cannot. The signature is made for the name the start-up loads the asset by, the name the
+// bundle configuration gives it: the file name without its last extension
+// ("GameCode.so.bytes" is "GameCode.so").
+bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded, const Signer* signer) {
   auto content = FileTool::ReadFile(file);
   if (!content) {
     Fail("cannot read '" + file + "': " + content.Error());
@@ -105,7 +112,8 @@ bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded, 
   const bool added =
       IsTextExtension(ext) ? writer.AddText(name, content.Value()) : writer.AddBytes(name, content.Value());
   if (!added || !signer) return added;
-  const std::string signature = AssetSignature::Sign(*signer, content.Value());
+  const std::string signature =
+      AssetSignature::Sign(signer->key, path.stem().string(), signer->release, content.Value());
   if (signature.empty()) {
     Fail("cannot sign '" + file + "'");
     return false;
@@ -113,11 +121,15 @@ bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded, 
   return writer.AddText(AssetSignature::NameFor(name), std::string_view(signature));
 }
 
-// `keyFile`: the signing key, or empty for none.
+// `keyFile`: the signing key, or empty for none; `release`: the release it signs for.
 int WriteBundle(const std::string& output, const std::vector<std::string>& files, bool encrypt,
-                const std::string& keyFile) {
-  std::optional<Ed25519PrivateKey> signer;
-  if (!keyFile.empty() && !(signer = ReadSigningKey(keyFile))) return Fail("no bundle written to '" + output + "'");
+                const std::string& keyFile, std::uint64_t release) {
+  std::optional<Signer> signer;
+  if (!keyFile.empty()) {
+    auto key = ReadSigningKey(keyFile);
+    if (!key) return Fail("no bundle written to '" + output + "'");
+    signer = Signer{std::move(*key), release};
+  }
   AssetBundleWriter writer;
   int recorded = 0;
   for (const auto& file : files)
@@ -133,7 +145,7 @@ int WriteBundle(const std::string& output, const std::vector<std::string>& files
   if (auto saved = FileTool::ReplaceFile(output, bytes); !saved)
     return Fail("cannot write '" + output + "': " + saved.Error());
   std::string notes = recorded > 0 ? ", " + std::to_string(recorded) + " templates recorded" : "";
-  if (signer) notes += ", signed";
+  if (signer) notes += ", signed for release " + std::to_string(signer->release);
   if (encrypt) notes += ", encrypted";
   std::printf("%s: %zu assets%s\n", output.c_str(), writer.Count(), notes.c_str());
   return 0;
@@ -148,6 +160,13 @@ Result<Bytes> Plain(Bytes bytes) {
     plain = std::move(decrypted.Value());
   }
   return plain;
+}
+
+// The release that the signature beside `entry` names (unchecked), when there is one.
+std::optional<std::uint64_t> SignedRelease(const AssetEntry& entry, AssetBundle& bundle) {
+  if (entry.type != AssetType::Text && entry.type != AssetType::Bytes) return std::nullopt;
+  auto signature = bundle.LoadAsset<TextAsset>(AssetSignature::NameFor(entry.name));
+  return signature ? AssetSignature::ReleaseOf(signature->Text()) : std::nullopt;
 }
 
 // " (<recording>)" for a template that carries a recording, else "".
@@ -183,6 +202,7 @@ OutJson BundleJson(const std::string& file, AssetBundle& bundle, std::span<const
   for (const auto& e : bundle.Entries()) {
     OutJson asset{{"Name", e.name}, {"Type", AssetBundleFormat::TypeName(e.type)}, {"Bytes", e.length}};
     if (std::string note = RecordingNote(e, plain); !note.empty()) asset["Recording"] = note.substr(1);
+    if (auto release = SignedRelease(e, bundle)) asset["Release"] = *release;
     assets.push_back(std::move(asset));
   }
   OutJson out{{"File", file}, {"Assets", std::move(assets)}};
@@ -212,9 +232,13 @@ int ListBundles(const std::vector<std::string>& files, bool json, std::optional<
       listings.push_back(BundleJson(file, *bundle.Value(), plain.Value()));
     } else {
       std::printf("%s: %zu assets\n", file.c_str(), bundle.Value()->Entries().size());
-      for (const auto& e : bundle.Value()->Entries())
-        std::printf("  %s\t%s\t%u bytes%s\n", e.name.c_str(), std::string(AssetBundleFormat::TypeName(e.type)).c_str(),
-                    e.length, RecordingNote(e, plain.Value()).c_str());
+      for (const auto& e : bundle.Value()->Entries()) {
+        const auto release = SignedRelease(e, *bundle.Value());
+        const std::string signedNote = release ? "\tsigned for release " + std::to_string(*release) : std::string();
+        std::printf("  %s\t%s\t%u bytes%s%s\n", e.name.c_str(),
+                    std::string(AssetBundleFormat::TypeName(e.type)).c_str(), e.length,
+                    RecordingNote(e, plain.Value()).c_str(), signedNote.c_str());
+      }
       if (auto text = bundle.Value()->LoadAsset<TextAsset>(kConfigName)) PrintConfig(*text);
     }
     bundle.Value()->Unload(true);
@@ -243,6 +267,7 @@ void AddBundleCommands(Commands& commands) {
   struct BundleArgs {
     bool encrypt = false;
     std::string keyFile;
+    std::uint64_t release = 0;
     std::string output;
     std::vector<std::string> files;
   };
@@ -251,13 +276,21 @@ void AddBundleCommands(Commands& commands) {
       "bundle",
       "write a bundle of the files (.prefab: template JSON, recorded when it carries a recorded-state component, "
       ".png: sprite, .txt/.bytes/.json/...: text, others: bytes)",
-      [bundle] { return WriteBundle(bundle->output, bundle->files, bundle->encrypt, bundle->keyFile); });
+      [bundle] {
+        return WriteBundle(bundle->output, bundle->files, bundle->encrypt, bundle->keyFile, bundle->release);
+      });
   write.add_flag("--encrypt", bundle->encrypt, "wrap the bundle in the encrypted container");
-  write
-      .add_option("--sign", bundle->keyFile,
-                  "store beside each text and bytes asset <name> its signature as the text asset <name>.sig, made "
-                  "with the private key in this file")
-      ->check([](const std::string& file) { return file.empty() ? std::string("no key file named") : std::string(); });
+  CLI::Option* sign =
+      write
+          .add_option("--sign", bundle->keyFile,
+                      "store beside each text and bytes asset <name> its signature as the text asset <name>.sig, made "
+                      "with the private key in this file for the asset's name without its last extension and the "
+                      "release of --release")
+          ->check(
+              [](const std::string& file) { return file.empty() ? std::string("no key file named") : std::string(); });
+  CLI::Option* release = AddReleaseOption(write, bundle->release);
+  sign->needs(release);
+  release->needs(sign);
   write.add_option("output", bundle->output, "bundle file to write")->required();
   write.add_option("file", bundle->files, "files to pack")->required();
 
@@ -269,10 +302,26 @@ void AddBundleCommands(Commands& commands) {
   auto list = std::make_shared<ListArgs>();
   auto& inspect = commands.Add("inspect-bundle",
                                "list a bundle's assets (decrypting a container) with the recorded point count of each "
-                               "recorded template, and the configuration it carries",
+                               "recorded template, the release each signed asset's signature names (not checked), and "
+                               "the configuration it carries",
                                [list] { return ListBundles(list->files, list->json); });
   inspect.add_flag("--json", list->json, "print the listing as JSON");
   inspect.add_option("bundle", list->files, "bundle files; - for standard input")->required();
+}
+
+CLI::Option* AddReleaseOption(CLI::App& command, std::uint64_t& release) {
+  return command
+      .add_option_function<std::string>(
+          "--release",
+          [&release](const std::string& text) {
+            if (auto parsed = AssetSignature::ParseRelease(text)) release = *parsed;
+          },
+          "the release of the game code that the signatures are made for: a whole number of 1 or more that each "
+          "release raises (to roll back, sign the old code with a new, higher release)")
+      ->check([](const std::string& text) {
+        return AssetSignature::ParseRelease(text) ? std::string()
+                                                  : "'" + text + "' is no release (a whole number of 1 or more)";
+      });
 }
 
 std::optional<Ed25519PrivateKey> ReadSigningKey(const std::string& file) {

@@ -79,19 +79,29 @@ int MetaImage(const std::vector<std::string>& args) {
   return 0;
 }
 
-// "<file>.sig" beside each file: the signature text that the start-up checks packed code with.
-int Sign(const std::vector<std::string>& args) {
+// The name the stand-alone loader loads a packed file by: the file name, without the ".bytes"
+// that it reads after a name ending in ".dll" ("GameCode.dll.bytes" is "GameCode.dll").
+std::string LoadedName(const std::string& file) {
+  std::string name = std::filesystem::path(file).filename().string();
+  if (name.ends_with(".dll.bytes")) name.resize(name.size() - std::string_view(".bytes").size());
+  return name;
+}
+
+// "<file>.sig" beside each file: the signature text that the start-up checks packed code
+// with, made for the name it is loaded by and `release`.
+int Sign(const std::vector<std::string>& args, std::uint64_t release) {
   auto key = ReadSigningKey(args[0]);
   if (!key) return Fail("nothing signed");
   for (std::size_t i = 1; i < args.size(); ++i) {
     auto content = FileTool::ReadFile(args[i]);
     if (!content) return Fail("cannot read '" + args[i] + "': " + content.Error());
-    const std::string signature = AssetSignature::Sign(*key, content.Value());
+    const std::string signature = AssetSignature::Sign(*key, LoadedName(args[i]), release, content.Value());
     if (signature.empty()) return Fail("cannot sign '" + args[i] + "'");
     const std::string out = args[i] + std::string(AssetSignature::kSuffix);
     if (auto saved = FileTool::ReplaceFile(out, ToBytes(signature)); !saved)
       return Fail("cannot write '" + out + "': " + saved.Error());
-    std::printf("%s: signature of %s\n", out.c_str(), args[i].c_str());
+    std::printf("%s: signature of %s as %s, release %s\n", out.c_str(), args[i].c_str(), LoadedName(args[i]).c_str(),
+                std::to_string(release).c_str());
   }
   return 0;
 }
@@ -124,16 +134,21 @@ void AddCodeCommands(Commands& commands) {
 
   struct SignArgs {
     std::string key;
+    std::uint64_t release = 0;
     std::vector<std::string> files;
   };
   auto sign = std::make_shared<SignArgs>();
   auto& signing =
-      commands.Add("sign", "write <file>.sig beside each file: its signature, as packed code is checked with", [sign] {
-        std::vector<std::string> args{sign->key};
-        args.insert(args.end(), sign->files.begin(), sign->files.end());
-        return Sign(args);
-      });
+      commands.Add("sign",
+                   "write <file>.sig beside each file: its signature for the name it is loaded by (the file name, "
+                   "without a .bytes after .dll) and the release of --release, as packed code is checked with",
+                   [sign] {
+                     std::vector<std::string> args{sign->key};
+                     args.insert(args.end(), sign->files.begin(), sign->files.end());
+                     return Sign(args, sign->release);
+                   });
   signing.add_option("key", sign->key, "private key file")->required();
+  AddReleaseOption(signing, sign->release)->required();
   signing.add_option("file", sign->files, "files to sign")->required();
 }
 

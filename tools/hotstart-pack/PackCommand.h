@@ -8,6 +8,7 @@
 
 #include <sysexits.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -91,6 +92,11 @@ using OutJson =
 // The bundle configuration that `bytes` hold: the configuration graph itself, or the
 // configuration bundle (plain or a container) that carries it.
 [[nodiscard]] Result<Bytes> ConfigGraph(const Bytes& bytes);
+
+// Adds "--release N" to `command`, the release of the game code that signatures are made for,
+// bound to `release`: a whole number of 1 or more (AssetSignature::ParseRelease), else a bad
+// command line.
+CLI::Option* AddReleaseOption(CLI::App& command, std::uint64_t& release);
 
 // The signing key in `file`, its text cleared from memory once read; nothing (reported) when
 // it cannot be read.
