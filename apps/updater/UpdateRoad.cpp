@@ -38,6 +38,7 @@ void UpdateRoad::Begin(HotPatchManager& manager, bool networkRes) {
   onStep_ = window->Stepped.Connect([this](HotFixUI::Step step, bool flag) { OnStep(step, flag); });
   onServerInfoError_ = manager.ServerInfoError.Connect([this] {
     ++counts_.serverInfoErrors;
+    counts_.serverInfoError = manager_->ServerInfoReadError();
     serverInfoError_ = true;  // the version check's callback (false) follows and finishes the road
   });
   onItemError_ = manager.ItemError.Connect([this](const std::string& all) { OnItemError(all); });

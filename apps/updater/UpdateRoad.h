@@ -73,6 +73,7 @@ class UpdateRoad : public Component {
     std::string packedListError;   // why "ABMD5" could not be read; "" when it was
     std::string versionTextError;  // why "Version" could not be read; "" when it was
     std::string gameVersion;       // the local game version the check looked up
+    std::string serverInfoError;   // why the server document could not be read
     bool noPatchSet = false;       // the server lists no patch set for that game version
   };
   [[nodiscard]] const Counts& Count() const { return counts_; }

@@ -34,7 +34,8 @@ UpdateSummary Summarise(const UpdateRoad& road, const std::string& unreachable, 
                          (c.copyFailed.size() == 1 ? "" : "s") + " could not be copied: " + Names(c.copyFailed));
   switch (road.Outcome()) {
     case UpdateOutcome::ServerInfoUnreadable:
-      out.errors.push_back("error: the server document " + hotUrl + "ServerInfo.xml could not be read");
+      out.errors.push_back("error: the server document " + hotUrl + "ServerInfo.xml could not be read" +
+                           (c.serverInfoError.empty() ? "" : ": " + c.serverInfoError));
       return out;
     case UpdateOutcome::FilesFailed:
       out.errors.push_back("error: files still fail after the last round: " + road.FailedNames());

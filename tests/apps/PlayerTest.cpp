@@ -3,16 +3,11 @@
 // the game code; the second downloads nothing and starts it again.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "support/ChildProcess.h"
-#include "support/NginxServer.h"
-#include "support/TempDir.h"
+#include "support/SampleGame.h"
 
 namespace hotstart {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct PlayerResult {
   int status = -1;
@@ -21,22 +16,11 @@ struct PlayerResult {
 
 class PlayerTest : public ::testing::Test {
  protected:
-  PlayerTest() {
-    fs::copy(fs::path(HOTSTART_SAMPLE_DIR) / "app", dir.Path() / "app", fs::copy_options::recursive);
-    fs::copy(fs::path(HOTSTART_SAMPLE_DIR) / "server", nginx.Root(), fs::copy_options::recursive);
-    const std::string cdn = R"({"web":[")" + nginx.HostPort() + R"("]})";
-    nginx.Write("cdn.json", cdn);
-    test::WriteFile(dir.Path() / "app/resources/cdn.json", cdn);
-  }
-
   PlayerResult Play(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--resources",   (dir.Path() / "app/resources").string(),
-                                     "--packed",      (dir.Path() / "app/packed").string(),
-                                     "--persistent",  (dir.Path() / "persistent").string(),
-                                     "--hot-url",     nginx.HostPort(),
-                                     "--max-seconds", "30"};
+    std::vector<std::string> args = game.Args();
+    args.insert(args.end(), {"--max-seconds", "30"});
     args.insert(args.end(), extra.begin(), extra.end());
-    const std::string out = (dir.Path() / ("run" + std::to_string(++runs) + ".log")).string();
+    const std::string out = (game.dir.Path() / ("run" + std::to_string(++runs) + ".log")).string();
     test::ChildProcess player(HOTSTART_PLAYER, args, out);
     PlayerResult run;
     EXPECT_TRUE(player.Wait(60)) << "the player did not end";
@@ -45,12 +29,10 @@ class PlayerTest : public ::testing::Test {
     return run;
   }
 
-  std::vector<std::string> Trusted() const {
-    return {"--trust-key", (fs::path(HOTSTART_SAMPLE_DIR) / "sign.key.pub").string()};
-  }
+  std::vector<std::string> Trusted() const { return {"--trust-key", test::SampleGame::TrustKey()}; }
 
-  test::TempDir dir;
-  test::NginxServer nginx{dir.Path() / "server"};
+  test::SampleGame game;
+  test::NginxServer& nginx = game.nginx;
   int runs = 0;
 };
 

@@ -350,7 +350,11 @@ TEST_P(DocumentEntryTest, AnEntryTheRoadCannotUseRefusesTheDocument) {
   site.SetDocument(doc);
   PackRun r = test::RunUpdate(game.Args(site.Host()));
   EXPECT_EQ(r.code, c.status) << r.out << r.err;
-  EXPECT_EQ(Count(r.out + r.err, c.says), 1) << r.out << r.err;
+  // A refused document is told twice: in the library's line and as the summary's reason.
+  EXPECT_EQ(Count(r.out + r.err, c.says), c.status == 2 ? 2 : 1) << r.out << r.err;
+  if (c.status == 2) {
+    EXPECT_EQ(Count(r.err, "could not be read: the game cannot use it: file 2 "), 1) << r.err;
+  }
   EXPECT_EQ(Count(r.out + r.err, "infM") + Count(r.out + r.err, "nanM"), 0) << "no size shown as no number";
   if (c.status != 0) {
     EXPECT_EQ(site.Gets("a.bin") + site.Gets("b.bin"), 0);
@@ -479,7 +483,9 @@ TEST(UpdateProgramTest, ADocumentTooCostlyToReadIsRefusedWithAClearError) {
   const PackRun r = test::RunUpdate(game.Args(site.Host()));
   EXPECT_EQ(r.code, 2) << r.out << r.err;
   EXPECT_EQ(Count(r.err, "[error] HotPatchManager: the server document '"), 1) << r.err;
-  EXPECT_EQ(Count(r.err, "more than 8 times its size; refused"), 1) << r.err;
+  // Once in the library's line, once as the reason the summary gives.
+  EXPECT_EQ(Count(r.err, "more than 8 times its size; refused"), 2) << r.err;
+  EXPECT_EQ(Count(r.err, "ServerInfo.xml could not be read: it is too costly to read: '"), 1) << r.err;
   EXPECT_EQ(site.Gets("a.bin"), 0);
 }
 
