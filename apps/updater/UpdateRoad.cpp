@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/launcher/CommonConfirm.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
@@ -65,6 +66,15 @@ void UpdateRoad::OnStep(HotFixUI::Step step, bool flag) {
       counts_.versionTextError = manager_->VersionTextError();
       counts_.gameVersion = manager_->CurVersion().value_or("");
       counts_.noPatchSet = !serverInfoError_ && !manager_->CurrentPatches();
+      counts_.patchSetFiles = counts_.platformFiles = 0;
+      if (const PatchesRef patches = manager_->CurrentPatches(); patches && !serverInfoError_ && GetEngine()) {
+        const RuntimePlatform platform = GetEngine()->App().platform;
+        counts_.platform = PlatformName(platform);
+        for (const Patch& file : patches->Files) {
+          ++counts_.patchSetFiles;
+          if (ListedOn(platform, file.Platform)) ++counts_.platformFiles;
+        }
+      }
       if (flag) {
         counts_.downloadFiles = manager_->LoadFileCount();
         counts_.downloadKilobytes = manager_->LoadSumSize();

@@ -55,6 +55,10 @@ UpdateSummary Summarise(const UpdateRoad& road, const std::string& unreachable, 
   } else if (c.noPatchSet && c.versionTextError.empty()) {
     out.result =
         "no patch set for game version " + c.gameVersion + " on the server: " + copied + ", nothing downloaded";
+  } else if (c.patchSetFiles > 0 && c.platformFiles == 0) {
+    out.result = "nothing for this platform on the server: game version " + c.gameVersion + " lists " +
+                 std::to_string(c.patchSetFiles) + " file" + (c.patchSetFiles == 1 ? "" : "s") + ", none tagged for " +
+                 c.platform + ": " + copied + ", nothing downloaded";
   } else {
     const std::string loaded = c.downloadFinished ? "downloaded " + std::to_string(c.downloadFiles) + " files (" +
                                                         Megabytes(c.downloadKilobytes) + ")"

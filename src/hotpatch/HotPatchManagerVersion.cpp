@@ -38,18 +38,6 @@ std::string CheckCurrentPatchSet(const VersionInfo& version) {
   return {};
 }
 
-// Whether a file with these platform tags is listed on `platform`, tested in the order
-// Windows desktop, Android, iPhone, WebGL (the editor takes part in all four).
-bool ListedOn(RuntimePlatform platform, const std::string& tags) {
-  bool editor = platform == RuntimePlatform::WindowsEditor;
-  auto has = [&tags](const char* tag) { return tags.find(tag) != std::string::npos; };
-  if ((editor || platform == RuntimePlatform::WindowsPlayer) && has("StandaloneWindows64")) return true;
-  if ((editor || platform == RuntimePlatform::Android) && has("Android")) return true;
-  if ((editor || platform == RuntimePlatform::IPhonePlayer) && (has("IOS") || has("iOS"))) return true;
-  if ((editor || platform == RuntimePlatform::WebGL) && has("WebGL")) return true;
-  return false;
-}
-
 }  // namespace
 
 void HotPatchManager::CheckVersion(HotCallBack hotCallBack) {

@@ -469,6 +469,22 @@ TEST(UpdateProgramTest, ListedNamesThatLookLikeTemporaryFilesArriveWhole) {
   EXPECT_TRUE(NoTemporaryFiles(game));
 }
 
+// A document whose files are tagged for other platforms only is no "up to date".
+TEST(UpdateProgramTest, ADocumentWithNothingForThisPlatformSaysSo) {
+  Game game;
+  Site site;
+  for (Patch& file : site.files) file.Platform = "Android;IOS";
+  site.SetDocument(test::ServerInfoXml("1.0.0", 1, site.files));
+  const PackRun r = test::RunUpdate(game.Args(site.Host()));
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("nothing for this platform on the server: game version 1.0.0 lists 2 files, none tagged for "
+                       "Windows: "),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("up to date"), std::string::npos) << r.out;
+  EXPECT_EQ(site.Gets("a.bin") + site.Gets("b.bin"), 0);
+}
+
 TEST(UpdateProgramTest, ADocumentTooCostlyToReadIsRefusedWithAClearError) {
   Game game;
   Site site;

@@ -79,6 +79,10 @@ using OutJson =
 // configuration bundle (plain or a container) that carries it.
 [[nodiscard]] Result<Bytes> ConfigGraph(const Bytes& bytes);
 
+// The platform tags the game reads, each with the hotstart-update --platform that downloads
+// files carrying it: "StandaloneWindows64 (--platform Windows or WindowsEditor), ...".
+[[nodiscard]] std::string PlatformTagsHelp();
+
 // The signing key in `file`, its text cleared from memory once read; nothing (reported) when
 // it cannot be read.
 std::optional<Ed25519PrivateKey> ReadSigningKey(const std::string& file);
