@@ -66,7 +66,7 @@ Routine HotPatchManager::ReadXml(Action callBack) {
   co_await request;
   if (request->IsConnectionError()) {
     Log::Info("Download Error" + request->Error());
-    m_ServerInfoReadError = "no answer: " + request->Error();
+    m_ServerInfoReadError = "the fetch failed: " + request->Error();
   } else {
     ReadServerBody(*request, options.saveTo);
   }

@@ -172,7 +172,7 @@ std::string DocumentReason(Fault fault) {
     case Fault::BadSize:
     case Fault::BadMd5: return "the game cannot use it: file ";
     case Fault::TinyElements: return "it is too costly to read: ";
-    default: return "no answer: ";
+    default: return "the fetch failed: ";
   }
 }
 constexpr const char* kPatchPath = "/HotFix/1/a.bin";

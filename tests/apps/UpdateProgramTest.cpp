@@ -469,6 +469,22 @@ TEST(UpdateProgramTest, ListedNamesThatLookLikeTemporaryFilesArriveWhole) {
   EXPECT_TRUE(NoTemporaryFiles(game));
 }
 
+// A server document that cannot be written to the persistent folder says why.
+TEST(UpdateProgramTest, ADocumentThatCannotBeSavedSaysWhy) {
+  Game game;
+  Site site;
+  ASSERT_EQ(test::RunUpdate(game.Args(site.Host())).code, 0);  // the copies and files are in place
+  // Blanks after the root element: a document larger than the file size limit below.
+  site.SetDocument(test::ServerInfoXml("1.0.0", 1, site.files) + std::string(256 * 1024, ' '));
+  const PackRun r = test::RunUpdate(game.Args(site.Host()), "trap '' XFSZ; ulimit -f 64; ");
+  EXPECT_EQ(r.code, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("ServerInfo.xml could not be read: the fetch failed: cannot write '"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("ServerInfo.xml.part' for http://" + site.Host() + "/HotFix/ServerInfo.xml: File too large"),
+            std::string::npos)
+      << r.err;
+}
+
 // A document whose files are tagged for other platforms only is no "up to date".
 TEST(UpdateProgramTest, ADocumentWithNothingForThisPlatformSaysSo) {
   Game game;
