@@ -1,6 +1,7 @@
 // Pooled instantiation: taking a clone of a 50-node template from the pool against making a
-// fresh one (the peer), restoring a recording per point, and giving back and taking again
-// up to 10^4 clones. The template sits in the resource cache, so no bundle is read.
+// fresh one (the peer), restoring a recording per point, giving back and taking again up to
+// 10^4 clones, and skipping up to 10^4 pooled clones that died elsewhere. The template sits in the resource cache, so
+// no bundle is read.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -142,6 +143,27 @@ void BM_ReleaseAndTake(benchmark::State& state) {
 }
 BENCHMARK(BM_ReleaseAndTake)->ArgsProduct({{100, 1000, 10000}, {1, 5}})->UseManualTime();
 
+// The next InstantiateObject after `count` pooled clones were destroyed elsewhere (a scene
+// change, game code): it drops every dead clone on its way to a fresh one.
+void BM_SkipDeadClones(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
+  Scene scene(1);
+  for (auto _ : state) {
+    scene.objects.PreloadSceneObject(kPath, count);
+    for (const auto& root : scene.engine.Roots())
+      if (root->Name() == "RecyclePoolTrs")
+        for (int i = 0; i < root->ChildCount(); ++i) scene.engine.Destroy(root->Child(i));
+    scene.engine.ApplyPendingDestroys();
+    const auto start = Clock::now();
+    SceneObject* clone = scene.objects.InstantiateObject(kPath);
+    state.SetIterationTime(Seconds(start));
+    scene.objects.ReleaseObject(clone, 0);
+    scene.engine.ApplyPendingDestroys();
+  }
+  state.counters["dead"] = count;
+}
+BENCHMARK(BM_SkipDeadClones)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime();
+
 // Keeps the time of every run by its whole name ("BM_ReleaseAndTake/1000/manual_time").
 class Reporter : public hotstart::bench::RatioReporter {
  public:
@@ -185,6 +207,10 @@ int main(int argc, char** argv) {
           ns > 0)
         std::printf("release and take %5d clones of %d nodes: %.1f ns per operation\n", count, nodes,
                     ns / (2.0 * count));
+  for (int count : {100, 1000, 10000})
+    if (double ns = reporter.Nanoseconds("BM_SkipDeadClones", std::to_string(count)); ns > 0)
+      std::printf("next instantiation after %5d dead pooled clones: %.3f ms, %.1f ns per dead clone\n", count, ns / 1e6,
+                  ns / count);
   benchmark::Shutdown();
   return 0;
 }

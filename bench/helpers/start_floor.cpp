@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
   auto configText = configBundle ? configBundle->LoadAsset<TextAsset>("assetbundleconfig") : Handle<TextAsset>();
   auto config = configText ? ReadAssetBundleConfig(configText->GetBytes()) : Result<AssetBundleConfig>::Failure("none");
   auto code = Bundle(persistent / "DownLoad/code");
-  auto library = code ? code->LoadAsset<TextAsset>("GameCode.so.bytes") : Handle<TextAsset>();
+  auto library = code ? code->LoadAsset<TextAsset>("GameCode.dll.bytes") : Handle<TextAsset>();
   if (!config || !library) return 1;
-  auto loaded = CodeRuntime::Instance().LoadAssembly(library->GetBytes(), "GameCode.so");
+  auto loaded = CodeRuntime::Instance().LoadAssembly(library->GetBytes(), "GameCode.dll");
   if (!loaded) {
     std::fprintf(stderr, "%s\n", loaded.Error().c_str());
     return 1;

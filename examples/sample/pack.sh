@@ -11,7 +11,8 @@
 #   OUT/packed-only/                 a build that starts from packed data alone: resources/ holds
 #                                    the first scene PackedScene.json (the stand-alone loader),
 #                                    packed/ the start bundle "startgame", version 1 of the game
-#                                    code and the four metadata images, each with its signature
+#                                    code and the four metadata images, each read from
+#                                    "<name>.bytes" (the names end in ".dll") with its signature
 #                                    file "<file>.sig" beside it
 # The CDN list names the server's address and is written by whoever serves OUT/server.
 #   pack.sh PACK SOURCE_DIR CODE_V1 CODE_V2 OUT
@@ -29,13 +30,13 @@ WORK=$OUT/work BUNDLES=$OUT/app/packed/AssetBundle
 
 metas=()
 for name in CoreLib System System.Core Tasks; do
-  "$PACK" metaimage "$WORK/$name.meta.bytes" "$name.meta" "$CONTENT/meta/$name.txt" >/dev/null
-  metas+=("$WORK/$name.meta.bytes")
+  "$PACK" metaimage "$WORK/$name.dll.bytes" "$name.dll" "$CONTENT/meta/$name.txt" >/dev/null
+  metas+=("$WORK/$name.dll.bytes")
 done
-cp "$CODE_V1" "$WORK/v1/GameCode.so.bytes"
-cp "$CODE_V2" "$WORK/v2/GameCode.so.bytes"
+cp "$CODE_V1" "$WORK/v1/GameCode.dll.bytes"
+cp "$CODE_V2" "$WORK/v2/GameCode.dll.bytes"
 
-"$PACK" bundle --encrypt --sign "$OUT/sign.key" "$BUNDLES/code" "$WORK/v1/GameCode.so.bytes" "${metas[@]}" >/dev/null
+"$PACK" bundle --encrypt --sign "$OUT/sign.key" "$BUNDLES/code" "$WORK/v1/GameCode.dll.bytes" "${metas[@]}" >/dev/null
 "$PACK" bundle --encrypt "$BUNDLES/game" "$CONTENT/SceneGame.prefab" "$CONTENT/MainPanel.prefab" \
   "$CONTENT/Coin.prefab" "$CONTENT/hero.png" >/dev/null
 "$PACK" config "$CONTENT/config.json" "$WORK/assetbundleconfig.bytes" >/dev/null
@@ -46,7 +47,7 @@ cp "$CODE_V2" "$WORK/v2/GameCode.so.bytes"
 cp "$HERE/resources/HotFixScene.json" "$OUT/app/resources/"
 cp "$SOURCE/src/launcher/Resources/CommonConfirm.json" "$OUT/app/resources/"
 
-"$PACK" bundle --encrypt --sign "$OUT/sign.key" "$OUT/server/HotFix/1/code" "$WORK/v2/GameCode.so.bytes" \
+"$PACK" bundle --encrypt --sign "$OUT/sign.key" "$OUT/server/HotFix/1/code" "$WORK/v2/GameCode.dll.bytes" \
   "${metas[@]}" >/dev/null
 "$PACK" serverinfo --folder "$OUT/server/HotFix/1" --url-prefix 1/ --game-version 1.0.0 --patch 1 \
   --platform "StandaloneWindows64;Android;IOS" --des "version 2 of the game code" \
@@ -54,9 +55,9 @@ cp "$SOURCE/src/launcher/Resources/CommonConfirm.json" "$OUT/app/resources/"
 
 # The packed-only build: loose signed files the stand-alone loader reads by name.
 ONLY=$OUT/packed-only
-cp "$CODE_V1" "$ONLY/packed/GameCode.so"
-for name in CoreLib System System.Core Tasks; do cp "$WORK/$name.meta.bytes" "$ONLY/packed/$name.meta"; done
-"$PACK" sign "$OUT/sign.key" "$ONLY/packed/GameCode.so" "$ONLY"/packed/*.meta >/dev/null
+cp "$CODE_V1" "$ONLY/packed/GameCode.dll.bytes"
+for name in CoreLib System System.Core Tasks; do cp "$WORK/$name.dll.bytes" "$ONLY/packed/"; done
+"$PACK" sign "$OUT/sign.key" "$ONLY"/packed/*.dll.bytes >/dev/null
 "$PACK" bundle "$ONLY/packed/startgame" "$CONTENT/SceneGame.prefab" >/dev/null
 cp "$HERE/resources/PackedScene.json" "$ONLY/resources/"
 cp "$OUT/app/resources/Version.txt" "$ONLY/resources/"

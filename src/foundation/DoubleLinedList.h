@@ -148,7 +148,7 @@ class DoubleLinedList {
     return false;
   }
   static void Refuse(const char* operation) {
-    Log::Error(std::string("DoubleLinedList<") + typeid(T).name() + ">::" + operation +
+    Log::Error(ReadableTypeName(typeid(DoubleLinedList)) + "::" + operation +
                ": the node is not linked where the call expects it; refused");
   }
 };

@@ -47,7 +47,7 @@ void VerInfo::BindFields(FieldVisitor& f) {
 VerInfo* VerInfo::Find() {
   Engine* engine = Engine::Current();
   if (!engine) return nullptr;
-  SceneObject* object = engine->Find(kObjectName);
+  SceneObject* object = engine->FindByName(kObjectName);
   return object ? object->GetComponent<VerInfo>() : nullptr;
 }
 

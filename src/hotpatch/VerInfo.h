@@ -67,7 +67,7 @@ class VerInfo : public Component {
 
   void BindFields(FieldVisitor& fields) override;
 
-  // The settings component of the active scene object "VerInfo", or nullptr.
+  // The settings component of the active scene object named "VerInfo", at any depth, or nullptr.
   [[nodiscard]] static VerInfo* Find();
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// The on-screen log console: while enabled it takes every log line the application writes,
-// at any level, and keeps the latest 50 display lines; each frame it draws them as one
+// The on-screen log console: while enabled it takes every log line the application writes on
+// the main thread, at any level (lines of other threads never reach it), and keeps the latest
+// 50 display lines; each frame it draws them as one
 // immediate-mode label in a 1200 x 800 reference frame stretched to the screen. Main thread
 // only.
 //

@@ -16,10 +16,10 @@
 // The build settings of the game (src/CMakeLists.txt): the asset names of the four metadata
 // images (separated by ",", in load order) and of the code library.
 #ifndef HOTSTART_META_IMAGE_NAMES
-#define HOTSTART_META_IMAGE_NAMES "CoreLib.meta,System.meta,System.Core.meta,Tasks.meta"
+#define HOTSTART_META_IMAGE_NAMES "CoreLib.dll,System.dll,System.Core.dll,Tasks.dll"
 #endif
 #ifndef HOTSTART_CODE_ASSEMBLY_NAME
-#define HOTSTART_CODE_ASSEMBLY_NAME "GameCode.so"
+#define HOTSTART_CODE_ASSEMBLY_NAME "GameCode.dll"
 #endif
 
 namespace hotstart {
@@ -79,6 +79,7 @@ SceneObject* HotFixStart::DownLoadObj() {
 }
 
 void HotFixStart::GameStart(bool isNew) {
+  if (!stopReason_.empty()) return;  // stopped: its dialog quits, nothing more starts
   if (Isload && !isNew) {
     StartRoutine(ShowScene());
     return;
@@ -88,7 +89,9 @@ void HotFixStart::GameStart(bool isNew) {
   StartOnFinish();
 }
 
-void HotFixStart::LoadGame() { StartRoutine(ShowScene()); }
+void HotFixStart::LoadGame() {
+  if (stopReason_.empty()) StartRoutine(ShowScene());
+}
 
 void HotFixStart::StartOnFinish() {
   if (IsHot && !LoadCode()) return;

@@ -71,9 +71,10 @@ class HotFixStart : public MonoSingleton<HotFixStart> {
   // The loading panel, or nullptr (see PnlDownLoadObj).
   [[nodiscard]] SceneObject* DownLoadObj();
   // Loads the configuration (read again with `isNew`) and the code, then starts the scene.
-  // Once loaded, a call without new files only starts the scene again.
+  // Once loaded, a call without new files only starts the scene again. After a stop (see
+  // StopReason) nothing more starts.
   void GameStart(bool isNew);
-  // Starts the scene-start routine and nothing else.
+  // Starts the scene-start routine and nothing else; nothing after a stop.
   void LoadGame();
 
   // Why the start stopped; empty while it has not.

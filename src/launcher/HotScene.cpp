@@ -15,21 +15,12 @@ HOTSTART_REGISTER_COMPONENT(HotScene);
 
 namespace {
 
-// The first live object named `name` that is active in the hierarchy, depth first from the roots.
-SceneObject* FindActive(const SceneObject& object, const std::string& name) {
-  if (object.IsDestroyed() || !object.ActiveInHierarchy()) return nullptr;
-  if (object.Name() == name) return const_cast<SceneObject*>(&object);
-  for (int i = 0; i < object.ChildCount(); ++i)
-    if (SceneObject* found = FindActive(*object.Child(i), name)) return found;
-  return nullptr;
-}
-
 // Runs `step`; an error it raises is logged as "<what> failed: <kind>: <message>".
 void Guarded(const std::string& what, const std::function<void()>& step) {
   try {
     step();
   } catch (const std::exception& e) {
-    Log::Error(what + " failed: " + typeid(e).name() + ": " + e.what());
+    Log::Error(what + " failed: " + DescribeError(e));
   } catch (...) {
     Log::Error(what + " failed: unknown error");
   }
@@ -71,8 +62,7 @@ bool HotScene::IsHot() const {
 SceneObject* HotScene::InstantiateObj(const std::string& name) {
   Engine* engine = GetEngine() ? GetEngine() : Engine::Current();
   if (!engine) return nullptr;
-  for (const auto& root : engine->Roots())
-    if (FindActive(*root, name)) return nullptr;
+  if (engine->FindByName(name)) return nullptr;
   Handle<SceneObject> original = LoadAB<SceneObject>(name);
   if (!original) return nullptr;
   SceneObject* copy = engine->Instantiate(*original);

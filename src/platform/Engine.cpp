@@ -140,6 +140,24 @@ SceneObject* Engine::Find(std::string_view path) const {
   return nullptr;
 }
 
+namespace {
+
+SceneObject* FindActiveByName(const SceneObject& object, std::string_view name) {
+  if (object.IsDestroyed() || !object.ActiveInHierarchy()) return nullptr;
+  if (object.Name() == name) return const_cast<SceneObject*>(&object);
+  for (int i = 0; i < object.ChildCount(); ++i)
+    if (SceneObject* found = FindActiveByName(*object.Child(i), name)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+SceneObject* Engine::FindByName(std::string_view name) const {
+  for (const auto& root : roots_)
+    if (SceneObject* found = FindActiveByName(*root, name)) return found;
+  return nullptr;
+}
+
 // --- frames --------------------------------------------------------------------------
 
 void Engine::RunFrame() {
@@ -235,7 +253,7 @@ void Engine::Call(Component& component, const char* step, const std::function<vo
     body();
   } catch (const std::exception& e) {
     const std::string owner = component.Owner() ? component.Owner()->Name() : std::string("?");
-    Log::Error(std::string(step) + " of '" + owner + "' failed: " + typeid(e).name() + ": " + e.what());
+    Log::Error(std::string(step) + " of '" + owner + "' failed: " + DescribeError(e));
   } catch (...) {
     Log::Error(std::string(step) + " failed: unknown error");
   }

@@ -69,6 +69,9 @@ class Engine {
   // By path from the scene root ("Canvas/WndRoot"); sees only objects active in the
   // hierarchy. A leading "/" is allowed. nullptr when none.
   [[nodiscard]] SceneObject* Find(std::string_view path) const;
+  // The first object named exactly `name` at any depth, among the objects active in the
+  // hierarchy: depth first in root order, each object before its children. nullptr when none.
+  [[nodiscard]] SceneObject* FindByName(std::string_view name) const;
   [[nodiscard]] const std::vector<std::shared_ptr<SceneObject>>& Roots() const { return roots_; }
   // First live component of type T in the scene, depth first in root order.
   template <class T>

@@ -1,5 +1,6 @@
 #include <hotstart/platform/HeadlessView.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -17,14 +18,17 @@ using Kind = ViewItem::Kind;
 
 bool Drawn(const Component& c) { return c.Enabled() && !c.IsDestroyed(); }
 
-// The label of a button or toggle: the first drawn text in its subtree.
-std::string LabelOf(const SceneObject& object) {
-  if (!object.ActiveInHierarchy() || object.IsDestroyed()) return {};
+// The label of a button or toggle: the first drawn text of its own object, else the first
+// drawn text with any text in its subtree.
+const Text* LabelOf(const SceneObject& object, bool own = true) {
+  if (!object.ActiveInHierarchy() || object.IsDestroyed()) return nullptr;
   for (const auto& component : object.Components())
-    if (const auto* text = dynamic_cast<const Text*>(component.get()); text && Drawn(*text)) return text->text;
+    if (const auto* text = dynamic_cast<const Text*>(component.get());
+        text && Drawn(*text) && (own || !text->text.empty()))
+      return text;
   for (int i = 0; i < object.ChildCount(); ++i)
-    if (std::string label = LabelOf(*object.Child(i)); !label.empty()) return label;
-  return {};
+    if (const Text* label = LabelOf(*object.Child(i), false)) return label;
+  return nullptr;
 }
 
 std::string FixedTwo(float value) {
@@ -37,9 +41,9 @@ class Collector {
  public:
   explicit Collector(const SceneObject* skip) : skip_(skip) {}
 
-  // Depth first, this object first; `labelled`: inside a button or toggle, whose label its
-  // texts are.
-  void Walk(const SceneObject& object, std::vector<ViewItem>& out, bool labelled = false) {
+  // Depth first, this object first. The text that labels a button or toggle is shown as the
+  // widget's label; every other text as a text.
+  void Walk(const SceneObject& object, std::vector<ViewItem>& out) {
     if (&object == skip_ || object.IsDestroyed() || !object.ActiveInHierarchy()) return;
     std::string path;
     auto item = [&](Kind kind, const Component& widget, std::string value) {
@@ -47,23 +51,24 @@ class Collector {
       out.push_back({kind, path, std::move(value), {}, Handle<Component>(const_cast<Component*>(&widget))});
       return &out.back();
     };
-    bool labels = labelled;
+    const Text* label = nullptr;
     for (const auto& component : object.Components()) {
       if (!Drawn(*component)) continue;
       const Component* c = component.get();
       if (const auto* button = dynamic_cast<const Button*>(c)) {
-        item(Kind::Button, *button, LabelOf(object));
-        labels = true;
+        label = LabelOf(object);
+        item(Kind::Button, *button, label ? label->text : std::string());
       } else if (const auto* toggle = dynamic_cast<const Toggle*>(c)) {
-        item(Kind::Toggle, *toggle, toggle->IsOn() ? "on" : "off")->label = LabelOf(object);
-        labels = true;
+        label = LabelOf(object);
+        item(Kind::Toggle, *toggle, toggle->IsOn() ? "on" : "off")->label = label ? label->text : std::string();
       }
+      if (label) labels_.push_back(label);
     }
     for (const auto& component : object.Components()) {
       if (!Drawn(*component)) continue;
       const Component* c = component.get();
       if (const auto* text = dynamic_cast<const Text*>(c)) {
-        if (!labels) item(Kind::Text, *text, text->text);
+        if (std::find(labels_.begin(), labels_.end(), text) == labels_.end()) item(Kind::Text, *text, text->text);
       } else if (const auto* slider = dynamic_cast<const Slider*>(c)) {
         item(Kind::Slider, *slider, FixedTwo(slider->Value()));
       } else if (const auto* image = dynamic_cast<const Image*>(c)) {
@@ -71,11 +76,13 @@ class Collector {
         item(Kind::Image, *image, sprite ? sprite->Name() : "none");
       }
     }
-    for (int i = 0; i < object.ChildCount(); ++i) Walk(*object.Child(i), out, labels);
+    for (int i = 0; i < object.ChildCount(); ++i) Walk(*object.Child(i), out);
   }
 
  private:
   const SceneObject* skip_;
+  // The texts that label the buttons and toggles walked so far.
+  std::vector<const Text*> labels_;
 };
 
 // The siblings of `object`: its parent's children, or the engine's roots.

@@ -3,9 +3,9 @@
 // UI root, then the windows under the window root in drawing order (back to front), each with
 // its texts, slider values, image sprites, buttons and toggles, then the labels of the last
 // immediate-mode drawing pass (Gui.h), which lie over everything. Only what is drawn counts:
-// objects active in the hierarchy and enabled widgets. A text inside a button or toggle is
-// that widget's label. Objects whose destruction is pending stay until the frame ends, as
-// they do for the engine.
+// objects active in the hierarchy and enabled widgets. The first text inside a button or
+// toggle is that widget's label; its other texts show as texts. Objects whose destruction is pending stay until the
+// frame ends, as they do for the engine.
 //
 // Paths are unique: a name that several siblings share is followed by "[n]" (1 for the first
 // of them in sibling order), e.g. "Canvas/WndRoot/CommonConfirm(Clone)[2]/ConfirmBtn".

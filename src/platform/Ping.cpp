@@ -1,5 +1,6 @@
 #include <hotstart/platform/Ping.h>
 
+#include <linux/errqueue.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -81,9 +82,66 @@ Result<Resolved> Resolve(std::string_view host, bool numericOnly) {
   return out;
 }
 
+// The status of an ICMP error report of `type` and `code` (ICMPv6 when `v6`).
+IPStatus StatusOfReport(bool v6, std::uint8_t type, std::uint8_t code) {
+  if (!v6) {
+    switch (type) {
+      case 3:  // destination unreachable
+        switch (code) {
+          case 0:
+          case 6: return IPStatus::DestinationNetworkUnreachable;
+          case 1:
+          case 7: return IPStatus::DestinationHostUnreachable;
+          case 2: return IPStatus::DestinationProtocolUnreachable;
+          case 3: return IPStatus::DestinationPortUnreachable;
+          case 4: return IPStatus::PacketTooBig;  // fragmentation needed
+          case 9:
+          case 10:
+          case 13: return IPStatus::DestinationProhibited;
+          default: return IPStatus::DestinationUnreachable;
+        }
+      case 4: return IPStatus::SourceQuench;
+      case 11: return IPStatus::TtlExpired;
+      case 12: return IPStatus::ParameterProblem;
+      default: return IPStatus::IcmpError;
+    }
+  }
+  switch (type) {
+    case 1:  // destination unreachable
+      switch (code) {
+        case 0: return IPStatus::DestinationNetworkUnreachable;  // no route
+        case 1: return IPStatus::DestinationProhibited;
+        case 3: return IPStatus::DestinationHostUnreachable;  // address unreachable
+        case 4: return IPStatus::DestinationPortUnreachable;
+        default: return IPStatus::DestinationUnreachable;
+      }
+    case 2: return IPStatus::PacketTooBig;
+    case 3: return IPStatus::TtlExpired;
+    case 4: return IPStatus::ParameterProblem;
+    default: return IPStatus::IcmpError;
+  }
+}
+
 }  // namespace
 
-std::string_view IPStatusName(IPStatus status) { return status == IPStatus::Success ? "Success" : "TimedOut"; }
+std::string_view IPStatusName(IPStatus status) {
+  switch (status) {
+    case IPStatus::Success: return "Success";
+    case IPStatus::TimedOut: return "TimedOut";
+    case IPStatus::DestinationNetworkUnreachable: return "DestinationNetworkUnreachable";
+    case IPStatus::DestinationHostUnreachable: return "DestinationHostUnreachable";
+    case IPStatus::DestinationProtocolUnreachable: return "DestinationProtocolUnreachable";
+    case IPStatus::DestinationPortUnreachable: return "DestinationPortUnreachable";
+    case IPStatus::DestinationProhibited: return "DestinationProhibited";
+    case IPStatus::DestinationUnreachable: return "DestinationUnreachable";
+    case IPStatus::PacketTooBig: return "PacketTooBig";
+    case IPStatus::TtlExpired: return "TtlExpired";
+    case IPStatus::ParameterProblem: return "ParameterProblem";
+    case IPStatus::SourceQuench: return "SourceQuench";
+    case IPStatus::IcmpError: return "IcmpError";
+  }
+  return "IcmpError";
+}
 
 // --- IcmpEcho ------------------------------------------------------------------------
 
@@ -113,6 +171,12 @@ Result<std::unique_ptr<IcmpEcho>> IcmpEcho::Start(std::string_view address) {
     }
   }
   if (!echo->socket_) return R::Failure("ICMP is not permitted here (" + why + ")");
+  // Error reports about the echo (unreachable, time exceeded) come to the error queue.
+  const int on = 1;
+  if (echo->family_ == AF_INET)
+    (void)::setsockopt(echo->socket_.Get(), IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+  else
+    (void)::setsockopt(echo->socket_.Get(), IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
 
   const std::uint32_t serial = ++g_sequence;
   // A datagram socket's replies come to that socket only (the system sets the identifier);
@@ -165,17 +229,68 @@ bool IcmpEcho::Matches(const std::uint8_t* packet, std::size_t size) const {
   return std::equal(payload_.begin(), payload_.end(), packet + kHeaderBytes);
 }
 
+bool IcmpEcho::IsOwnRequest(const std::uint8_t* packet, std::size_t size) const {
+  // A raw socket may hand over the quoted IP header in front.
+  if (size >= 20 && (packet[0] >> 4) == 4 && family_ == AF_INET) {
+    const std::size_t header = std::size_t{packet[0] & 0x0Fu} * 4;
+    if (header < 20 || header > size) return false;
+    packet += header;
+    size -= header;
+  } else if (size >= 40 && (packet[0] >> 4) == 6 && family_ == AF_INET6) {
+    packet += 40;
+    size -= 40;
+  }
+  if (size < kHeaderBytes) return false;
+  if (packet[0] != (family_ == AF_INET ? kEchoRequestV4 : kEchoRequestV6) || packet[1] != 0) return false;
+  const auto id = static_cast<std::uint16_t>((packet[4] << 8) | packet[5]);
+  const auto sequence = static_cast<std::uint16_t>((packet[6] << 8) | packet[7]);
+  if ((raw_ && id != id_) || sequence != sequence_) return false;
+  const std::size_t quoted = std::min(size - kHeaderBytes, payload_.size());
+  return std::equal(payload_.begin(), payload_.begin() + static_cast<std::ptrdiff_t>(quoted), packet + kHeaderBytes);
+}
+
+bool IcmpEcho::ReceiveErrors() {
+  std::array<std::uint8_t, 2048> buffer{};
+  std::array<char, 512> control{};
+  for (;;) {
+    iovec io{buffer.data(), buffer.size()};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    const ssize_t got = ::recvmsg(socket_.Get(), &message, MSG_ERRQUEUE | MSG_DONTWAIT);
+    if (got < 0) return false;  // the queue is empty
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+      const bool v4 = c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR;
+      const bool v6 = c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_RECVERR;
+      if (!v4 && !v6) continue;
+      sock_extended_err report{};
+      std::memcpy(&report, CMSG_DATA(c), sizeof report);
+      const bool icmp = report.ee_origin == SO_EE_ORIGIN_ICMP || report.ee_origin == SO_EE_ORIGIN_ICMP6;
+      if (!icmp || !IsOwnRequest(buffer.data(), static_cast<std::size_t>(got))) continue;
+      reported_ = StatusOfReport(report.ee_origin == SO_EE_ORIGIN_ICMP6, report.ee_type, report.ee_code);
+      return true;
+    }
+  }
+}
+
 bool IcmpEcho::TryReceive() {
   std::array<std::uint8_t, 2048> buffer{};
-  while (!answered_) {
+  while (!answered_ && reported_ == IPStatus::TimedOut) {
     const ssize_t got = ::recv(socket_.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
-    if (got < 0) break;  // nothing more now (or an error report, which is no reply)
+    if (got < 0) {
+      // Nothing more now, or a pending error report (which a raw socket also hears about
+      // other processes' echoes): see whether one is about this echo.
+      (void)ReceiveErrors();
+      break;
+    }
     if (Matches(buffer.data(), static_cast<std::size_t>(got))) {
       answeredAt_ = SteadyClock::now();
       answered_ = true;
     }
   }
-  return answered_;
+  return answered_ || reported_ != IPStatus::TimedOut;
 }
 
 PingReply IcmpEcho::Reply() const {
@@ -184,6 +299,8 @@ PingReply IcmpEcho::Reply() const {
   if (answered_) {
     reply.status = IPStatus::Success;
     reply.roundtripMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(answeredAt_ - sentAt_).count();
+  } else {
+    reply.status = reported_;
   }
   return reply;
 }
@@ -221,7 +338,8 @@ void PingRequest::OnAbort() {
   echo_.reset();
 }
 
-void PingRequest::Finish(std::int64_t time, std::string error) {
+void PingRequest::Finish(IPStatus status, std::int64_t time, std::string error) {
+  status_ = status;
   time_ = time;
   error_ = std::move(error);
   echo_.reset();
@@ -258,10 +376,10 @@ void PingClient::Poll() {
   for (const auto& request : finished) {
     Forget(*request);
     if (!request->echo_) {
-      request->Finish(-1, request->error_);
+      request->Finish(IPStatus::TimedOut, -1, request->error_);
     } else {
       const PingReply reply = request->echo_->Reply();
-      request->Finish(reply.status == IPStatus::Success ? reply.roundtripMilliseconds : -1, {});
+      request->Finish(reply.status, reply.status == IPStatus::Success ? reply.roundtripMilliseconds : -1, {});
     }
   }
 }

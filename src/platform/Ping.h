@@ -19,9 +19,24 @@
 
 namespace hotstart {
 
-// How an echo ended when it could be sent.
-enum class IPStatus { Success, TimedOut };
-// "Success", "TimedOut".
+// How an echo ended when it could be sent: answered, not answered in time, or answered by an
+// ICMP error report (a router's or the system's), which ends the wait when it arrives.
+enum class IPStatus {
+  Success,
+  TimedOut,
+  DestinationNetworkUnreachable,
+  DestinationHostUnreachable,
+  DestinationProtocolUnreachable,
+  DestinationPortUnreachable,
+  DestinationProhibited,
+  DestinationUnreachable,  // another kind of unreachable destination
+  PacketTooBig,
+  TtlExpired,
+  ParameterProblem,
+  SourceQuench,
+  IcmpError,  // any other error report
+};
+// The enumerator's name: "Success", "TimedOut", "DestinationHostUnreachable", ...
 [[nodiscard]] std::string_view IPStatusName(IPStatus status);
 
 struct PingReply {
@@ -51,18 +66,24 @@ class IcmpEcho {
   IcmpEcho(const IcmpEcho&) = delete;
   IcmpEcho& operator=(const IcmpEcho&) = delete;
 
-  // Reads what has arrived without blocking; true once the matching reply is in.
+  // Reads what has arrived without blocking; true once the matching reply, or an error report
+  // about this echo, is in.
   [[nodiscard]] bool TryReceive();
   [[nodiscard]] bool Answered() const { return answered_; }
   [[nodiscard]] int Descriptor() const { return socket_.Get(); }
   [[nodiscard]] const std::string& Address() const { return address_; }
   [[nodiscard]] std::chrono::steady_clock::time_point SentAt() const { return sentAt_; }
-  // The reply: Success with the round trip when answered, else TimedOut.
+  // The reply: Success with the round trip when answered, the error report's status when one
+  // came, else TimedOut.
   [[nodiscard]] PingReply Reply() const;
 
  private:
   IcmpEcho() = default;
   [[nodiscard]] bool Matches(const std::uint8_t* packet, std::size_t size) const;
+  // True when `packet` (an ICMP header and what follows) is the request this echo sent.
+  [[nodiscard]] bool IsOwnRequest(const std::uint8_t* packet, std::size_t size) const;
+  // Reads the socket's error queue; true once a report about this echo is in.
+  bool ReceiveErrors();
 
   UniqueFd socket_;
   int family_ = 0;
@@ -74,6 +95,8 @@ class IcmpEcho {
   std::chrono::steady_clock::time_point sentAt_;
   std::chrono::steady_clock::time_point answeredAt_;
   bool answered_ = false;
+  // Set when an error report about this echo came.
+  IPStatus reported_ = IPStatus::TimedOut;
 };
 
 class PingClient;
@@ -90,6 +113,9 @@ class PingRequest final : public AsyncOperation {
   [[nodiscard]] const std::string& Address() const { return address_; }
   // Round trip in milliseconds once done and answered; -1 otherwise.
   [[nodiscard]] std::int64_t Time() const { return time_; }
+  // How the echo ended, once done: Success, TimedOut (also when it could not be sent), or the
+  // status of the error report that answered it.
+  [[nodiscard]] IPStatus Status() const { return status_; }
   // Why the ping could not be sent; "" when it was (also for one that timed out).
   [[nodiscard]] const std::string& Error() const { return error_; }
 
@@ -98,13 +124,14 @@ class PingRequest final : public AsyncOperation {
 
  private:
   friend class PingClient;
-  void Finish(std::int64_t time, std::string error);
+  void Finish(IPStatus status, std::int64_t time, std::string error);
 
   PingClient* client_;
   std::string address_;
   std::chrono::steady_clock::time_point deadline_;
   std::unique_ptr<IcmpEcho> echo_;
   std::int64_t time_ = -1;
+  IPStatus status_ = IPStatus::TimedOut;
   std::string error_;
 };
 

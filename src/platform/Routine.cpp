@@ -16,7 +16,7 @@ void Routine::promise_type::unhandled_exception() {
   try {
     throw;
   } catch (const std::exception& e) {
-    Log::Error("routine on '" + host + "' failed: " + typeid(e).name() + ": " + e.what());
+    Log::Error("routine on '" + host + "' failed: " + DescribeError(e));
   } catch (...) {
     Log::Error("routine on '" + host + "' failed: unknown error");
   }

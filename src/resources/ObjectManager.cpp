@@ -33,13 +33,12 @@ void ObjectManager::Init(SceneObject* recycleTrs, SceneObject* sceneTrs) {
 }
 
 void ObjectManager::DestroyPooled(ResouceObj* record) {
-  if (SceneObject* clone = record->m_CloneObj.Get()) {
-    m_ResouceObjDic.erase(clone->InstanceId());
+  // By the id the record kept: a clone that died elsewhere can no longer be asked for it.
+  if (auto registered = m_ResouceObjDic.find(record->m_CloneId);
+      registered != m_ResouceObjDic.end() && registered->second == record)
+    m_ResouceObjDic.erase(registered);
+  if (SceneObject* clone = record->m_CloneObj.Get())
     if (Engine* engine = clone->GetEngine()) engine->Destroy(clone);
-  } else {
-    // The clone died elsewhere and its id can no longer be read: drop the record by value.
-    std::erase_if(m_ResouceObjDic, [record](const auto& entry) { return entry.second == record; });
-  }
   record->Reset();
   if (m_ResourceObjClassPool) {
     m_ResourceObjClassPool->Recycle(record);

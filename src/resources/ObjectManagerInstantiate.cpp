@@ -28,6 +28,7 @@ bool ObjectManager::MakeClone(ResouceObj& record) {
   SceneObject* clone = engine->Instantiate(*original);
   if (!clone) return false;
   record.m_CloneObj = Handle<SceneObject>(clone);
+  record.m_CloneId = clone->InstanceId();
   record.m_OfflineData = Handle<OfflineData>(clone->GetComponent<OfflineData>());
   return true;
 }
@@ -49,12 +50,15 @@ ResouceObj* ObjectManager::GetObjectFromPool(std::uint32_t crc) {
     ResouceObj* record = list.front();
     list.pop_front();
     const SceneObject* clone = record->m_CloneObj.Get();
-    if (!clone || clone->IsDestroyPending()) {
-      // Destroyed elsewhere (a scene change, game code) while pooled: it held no reference.
+    ResourceManager& resources = Resources();
+    if (!clone || clone->IsDestroyPending() || !resources.AssetDic.contains(crc)) {
+      // Destroyed elsewhere (a scene change, game code) while pooled, or kept (m_bClear false)
+      // while the cache dropped its asset: it holds no reference and has none to take, so a
+      // release of it would lower another holder's count.
       DestroyPooled(record);
       continue;
     }
-    Resources().IncreaseResouceRef(crc, 1);
+    resources.IncreaseResouceRef(crc, 1);
     if (OfflineData* recording = record->m_OfflineData.Get()) recording->ResetProp();
     record->m_Already = false;
     return record;
@@ -158,14 +162,15 @@ std::int64_t ObjectManager::InstantiateObjectAsync(const std::string& path, OnAs
   record->m_Guid = guid;
   // Entered first: a cached asset is answered inside the request.
   m_AsyncResObjs[guid] = record;
-  resources.AsyncLoadResource(
+  const bool accepted = resources.AsyncLoadResource(
       path, record,
       [this](const std::string& loaded, ResouceObj* resObj, const std::any& p1, const std::any& p2,
              const std::any& p3) { OnLoadResouceObjFinish(loaded, resObj, p1, p2, p3); },
       priority);
-  // A request the loader refused (logged there) would wait for good.
-  if (auto waiting = m_AsyncResObjs.find(guid); waiting != m_AsyncResObjs.end() && !resources.IsQueued(record)) {
-    m_AsyncResObjs.erase(waiting);
+  // A request the loader refused (logged there) would wait for good. One it accepted waits
+  // in its queue or joins a load in flight, or was answered already.
+  if (!accepted) {
+    m_AsyncResObjs.erase(guid);
     Recycle(record);
   }
   return guid;

@@ -32,6 +32,8 @@ class ResouceObj {
   std::uint32_t m_Crc = 0;
   std::shared_ptr<ResouceItem> m_ResItem;
   Handle<SceneObject> m_CloneObj;
+  // The clone's instance id, its key in the clone registry; readable after the clone died.
+  int m_CloneId = 0;
   // The clone may be destroyed by the pool clearing while pooled.
   bool m_bClear = true;
   // Identifier of an asynchronous instantiation; 0 otherwise.

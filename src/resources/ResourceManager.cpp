@@ -285,16 +285,16 @@ void ResourceManager::AsyncLoadResource(const std::string& path, OnAsyncObjFinis
   param->m_CallBackList.push_back(callBack);
 }
 
-void ResourceManager::AsyncLoadResource(const std::string& path, ResouceObj* resObj, OnAsyncFinsih dealfinish,
+bool ResourceManager::AsyncLoadResource(const std::string& path, ResouceObj* resObj, OnAsyncFinsih dealfinish,
                                         LoadResPriority priority) {
   if (!resObj) {
     Log::Error("AsyncLoadResource: no object record for " + path + "; nothing is queued");
-    return;
+    return false;
   }
   if (!ValidPriority(priority)) {
     Log::Error("AsyncLoadResource: priority " + std::to_string(static_cast<int>(priority)) +
                " is none of the three queues; " + path + " is not queued");
-    return;
+    return false;
   }
   if (std::shared_ptr<ResouceItem> item = GetCacheResouceItem(resObj->m_Crc)) {
     resObj->m_ResItem = item;
@@ -304,17 +304,18 @@ void ResourceManager::AsyncLoadResource(const std::string& path, ResouceObj* res
       answer.m_ResObj = resObj;
       CallBack(answer, path, item, item->m_Obj.Get());
     }
-    return;
+    return true;
   }
   if (!LoaderReady()) {
     Log::Error("AsyncLoadResource before ResourceManager.Init: " + path + " is not cached and is not queued");
-    return;
+    return false;
   }
   AsyncLoadResParam* param = QueuedRecord(path, resObj->m_Crc, priority, false);
   AsyncCallBack* callBack = m_AsyncCallBackPool.Spawn(true);
   callBack->m_DealFinish = std::move(dealfinish);
   callBack->m_ResObj = resObj;
   param->m_CallBackList.push_back(callBack);
+  return true;
 }
 
 bool ResourceManager::CancleLoad(ResouceObj* res) {

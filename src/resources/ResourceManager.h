@@ -123,8 +123,10 @@ class ResourceManager : public Singleton<ResourceManager> {
                          bool isSprite = false, std::any param1 = {}, std::any param2 = {}, std::any param3 = {},
                          std::uint32_t crc = 0);
   // The same for an object record, by its m_Crc: on completion its m_ResItem is set and
-  // `dealfinish` gets `path`, the record and the record's own three values.
-  void AsyncLoadResource(const std::string& path, ResouceObj* resObj, OnAsyncFinsih dealfinish,
+  // `dealfinish` gets `path`, the record and the record's own three values. False when the
+  // request was refused (logged): no record, an invalid priority, before Init; then
+  // `dealfinish` is never called.
+  bool AsyncLoadResource(const std::string& path, ResouceObj* resObj, OnAsyncFinsih dealfinish,
                          LoadResPriority priority);
   // Withdraws the record's callbacks from its asset's queued load; true when that left the
   // load without callers and it was taken off its queue. False once the load has started.

@@ -79,9 +79,11 @@ std::shared_ptr<Window> UIManager::PopUpWnd(const std::string& wndName, bool bTo
   wnd->SetSceneObject(object);
   wnd->SetTransform(object);
   wnd->SetName(wndName);
-  if (!wnd->IsHotFix()) wnd->Awake(param1, param2, param3);
+  // Known before Awake, so that a window closing itself there disposes of its object rightly.
   wnd->SetResource(resources);
-  // Awake may have closed the window or destroyed its object.
+  if (!wnd->IsHotFix()) wnd->Awake(param1, param2, param3);
+  if (wnd->m_Closed) return nullptr;  // Awake closed it: not opened, no OnShow
+  // Awake may have destroyed its object.
   if (SceneObject* placed = wnd->GetSceneObject()) {
     placed->SetParent(m_WndRoot.Get(), false);
     if (bTop) placed->SetAsLastSibling();

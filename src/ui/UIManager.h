@@ -83,7 +83,7 @@ class UIManager : public Singleton<UIManager> {
   // of its registered class with its scene object from the template source (`resources`: the
   // built-in resources), Awake before it is placed under the window root and OnShow after
   // (neither for IsHotFix), drawn in front with `bTop`. None (logged) when the name is not
-  // registered or no scene object comes out.
+  // registered or no scene object comes out; none, without OnShow, when Awake closed it.
   std::shared_ptr<Window> PopUpWnd(const std::string& wndName, bool bTop = true, bool resources = false,
                                    const std::any& param1 = {}, const std::any& param2 = {},
                                    const std::any& param3 = {});

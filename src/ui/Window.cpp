@@ -29,12 +29,23 @@ void Window::OnClose() {
   m_AllToggle.clear();
 }
 
+template <class... Args>
+std::function<void(Args...)> Window::KeptAlive(std::function<void(Args...)> action) {
+  if (!action) return {};
+  // A handler that closes its window drops the manager's last owner: the window lives on
+  // until the handler is done with it.
+  return [self = weak_from_this(), action = std::move(action)](Args... args) {
+    const std::shared_ptr<Window> keep = self.lock();
+    action(args...);
+  };
+}
+
 void Window::AddButtonClickListener(const Handle<Button>& btn, std::function<void()> action) {
   Button* button = btn.Get();
   if (!button) return;
   Track(m_AllButton, button);
   button->onClick.RemoveAllListeners();
-  button->onClick.AddListener(std::move(action));
+  button->onClick.AddListener(KeptAlive(std::move(action)));
   button->onClick.AddListener([self = weak_from_this()] {
     if (auto window = self.lock()) window->BtnPlaySound();
   });
@@ -45,7 +56,7 @@ void Window::AddToggleClickListener(const Handle<Toggle>& toggle, std::function<
   if (!widget) return;
   Track(m_AllToggle, widget);
   widget->onValueChanged.RemoveAllListeners();
-  widget->onValueChanged.AddListener(std::move(action));
+  widget->onValueChanged.AddListener(KeptAlive(std::move(action)));
   widget->onValueChanged.AddListener([self = weak_from_this()](bool isOn) {
     if (auto window = self.lock()) window->TogglePlaySound(isOn);
   });

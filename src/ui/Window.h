@@ -66,7 +66,8 @@ class Window : public std::enable_shared_from_this<Window> {
 
   // --- widgets
   // As BaseItem's binding, and the widget is tracked (once) so that OnClose unbinds it. An
-  // absent widget changes nothing.
+  // absent widget changes nothing. The window stays alive while `action` runs, also when the
+  // action closes it.
   void AddButtonClickListener(const Handle<Button>& btn, std::function<void()> action);
   void AddToggleClickListener(const Handle<Toggle>& toggle, std::function<void(bool)> action);
   // Removes every listener of each tracked widget that is still there; the lists stay.
@@ -90,6 +91,9 @@ class Window : public std::enable_shared_from_this<Window> {
  private:
   friend class UIManager;
 
+  // `action` holding this window alive while it runs.
+  template <class... Args>
+  std::function<void(Args...)> KeptAlive(std::function<void(Args...)> action);
   // The asynchronous load's answer: `param1` the image, `param2` the native-size flag.
   void OnLoadSpriteFinish(const std::string& path, Object* obj, const std::any& param1 = {},
                           const std::any& param2 = {}, const std::any& param3 = {});

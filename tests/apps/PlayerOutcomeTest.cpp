@@ -68,8 +68,8 @@ const Row kRows[] = {
      },
      3, "error: the start stopped: the application quit without showing its dialog",
      "the built-in dialog template \"CommonConfirm\" is missing"},
-    {"RefusedCodeStops", [](Installed&) {}, 3,
-     "error: the start stopped: no trusted public key to check 'CoreLib.meta'", ""},
+    {"RefusedCodeStops", [](Installed&) {}, 3, "error: the start stopped: no trusted public key to check 'CoreLib.dll'",
+     ""},
     {"NoFirstSceneObjectStops",
      [](Installed& s) {
        s.Trusted();
@@ -82,19 +82,19 @@ const Row kRows[] = {
      [](Installed& s) {
        const fs::path only = s.dir.Path() / "only";
        fs::copy(fs::path(HOTSTART_SAMPLE_DIR) / "packed-only", only, fs::copy_options::recursive);
-       fs::remove(only / "packed/Tasks.meta");
+       fs::remove(only / "packed/Tasks.dll.bytes");
        s.Trusted();
        s.Add({"--resources", (only / "resources").string(), "--packed", (only / "packed").string(),
               "--scene=" + (only / "resources/PackedScene.json").string()});
      },
-     3, "error: the start stopped: 'Tasks.meta' was not read", ""},
+     3, "error: the start stopped: 'Tasks.dll' was not read", ""},
     {"WrongPassPhraseNamesTheBundle",
      [](Installed& s) {
        s.Trusted();
        s.Add({"--network-res", "off"});
        s.Reencrypt(s.dir.Write("phrase", std::string(kPhrase) + "\n").string());
      },
-     3, "error: the start stopped: 'CoreLib.meta' cannot be read: the bundle 'assetbundleconfig' at ",
+     3, "error: the start stopped: 'CoreLib.dll' cannot be read: the bundle 'assetbundleconfig' at ",
      "does not decrypt under the bundle pass phrase in use"},
     {"KeyFileOpensTheBundles",
      [](Installed& s) {

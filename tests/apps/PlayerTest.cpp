@@ -3,11 +3,15 @@
 // the game code; the second downloads nothing and starts it again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/ChildProcess.h"
 #include "support/SampleGame.h"
 
 namespace hotstart {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct PlayerResult {
   int status = -1;
@@ -54,9 +58,31 @@ TEST_F(PlayerTest, TheFirstRunStartsThePatchedCodeAndTheSecondDownloadsNothing) 
   // Without the key the code is not trusted: the start stops before any code runs.
   const PlayerResult untrusted = Play({"--answer", "confirm"});
   EXPECT_EQ(untrusted.status, 3) << untrusted.output;
-  EXPECT_NE(untrusted.output.find("no trusted public key to check 'CoreLib.meta' against"), std::string::npos)
+  EXPECT_NE(untrusted.output.find("no trusted public key to check 'CoreLib.dll' against"), std::string::npos)
       << untrusted.output;
   EXPECT_EQ(untrusted.output.find("sample game code version"), std::string::npos) << untrusted.output;
+}
+
+// The packed-only build: the stand-alone loader reads the code and the images from their
+// "<name>.bytes" files, checks their signatures and starts version 1 of the game code.
+TEST_F(PlayerTest, ThePackedOnlyBuildStartsFromItsBytesFiles) {
+  const fs::path only = fs::path(HOTSTART_SAMPLE_DIR) / "packed-only";
+  ASSERT_TRUE(fs::exists(only / "packed/GameCode.dll.bytes"));
+  ASSERT_TRUE(fs::exists(only / "packed/GameCode.dll.bytes.sig"));
+  std::vector<std::string> args = {"--resources",   (only / "resources").string(),
+                                   "--packed",      (only / "packed").string(),
+                                   "--persistent",  (game.dir.Path() / "persistent").string(),
+                                   "--hot-url",     nginx.HostPort(),
+                                   "--scene",       (only / "resources/PackedScene.json").string(),
+                                   "--max-seconds", "30"};
+  for (const auto& arg : Trusted()) args.push_back(arg);
+  const std::string out = (game.dir.Path() / "packed-only.log").string();
+  test::ChildProcess player(HOTSTART_PLAYER, args, out);
+  ASSERT_TRUE(player.Wait(60)) << "the player did not end";
+  const std::string output = test::ReadFile(out);
+  EXPECT_EQ(player.Status(), 0) << output;
+  EXPECT_NE(output.find("GameCode.dll.bytes"), std::string::npos) << output;
+  EXPECT_NE(output.find("sample game code version 1 runs: "), std::string::npos) << output;
 }
 
 }  // namespace

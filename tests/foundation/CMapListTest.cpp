@@ -184,5 +184,27 @@ TEST(CMapListTest, ClearAndDestructionHandEveryNodeBack) {
   EXPECT_EQ(NodePool().IdleCount(), idle);
 }
 
+TEST(CMapListTest, NullIsNoItem) {
+  Item a{"a"};
+  for (const bool empty : {true, false}) {
+    CMapList<Item> list;
+    if (!empty) list.InsertToHead(&a);
+    const int size = list.Size();
+    LogCapture log;
+    list.InsertToHead(nullptr);
+    EXPECT_EQ(log.Texts(LogLevel::Error),
+              (std::vector<std::string>{"hotstart::CMapList<hotstart::(anonymous namespace)::Item>::"
+                                        "InsertToHead: no item; refused"}));
+    EXPECT_FALSE(list.Find(nullptr)) << empty;
+    EXPECT_FALSE(list.Reflesh(nullptr)) << empty;
+    list.Remove(nullptr);
+    EXPECT_EQ(list.Size(), size) << empty;
+    EXPECT_EQ(list.Back(), empty ? nullptr : &a);
+    list.Clear();
+    EXPECT_EQ(list.Size(), 0) << "never below 0";
+    EXPECT_EQ(list.Back(), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace hotstart

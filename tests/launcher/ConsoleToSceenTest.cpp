@@ -2,6 +2,9 @@
 // enabled, and the label it draws, as the headless UI view shows it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <hotstart/launcher/ConsoleToSceen.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Gui.h>
@@ -100,6 +103,24 @@ TEST_F(ConsoleScene, DrawsOneLabelInTheStretchedReferenceFrame) {
   const std::string render = HeadlessView::Render(HeadlessView::Capture(nullptr, nullptr));
   EXPECT_TRUE(render.starts_with("gui\n  label Console (10,10 800x370) size 32 \"first\\nsecond\\n")) << render;
   EXPECT_TRUE(render.ends_with("\\nshown\"\n")) << render;
+}
+
+TEST_F(ConsoleScene, LinesLoggedOnOtherThreadsNeverReachIt) {
+  Log::SetConsoleOutput(false);
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    for (int i = 0; !stop; ++i) Log::Warning("from a worker " + std::to_string(i));
+  });
+  for (int i = 0; i < 2000; ++i) {
+    Log::Info("from the main thread " + std::to_string(i));
+    if (i % 50 == 0) engine.RunFrame();
+  }
+  stop = true;
+  worker.join();
+  Log::SetConsoleOutput(true);
+  EXPECT_EQ(console->Lines().back(), "from the main thread 1999");
+  EXPECT_EQ(console->LogStr().find("from a worker"), std::string::npos);
+  EXPECT_EQ(console->Lines().size(), 50u);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(HotFixRoadTest, AMissingServerDocumentFinishesTwiceAndMakesOneGameObject) {
   scene.RunFrames(90);
   EXPECT_EQ(scene.HandOvers(), (std::vector<bool>{false, false}));
   EXPECT_EQ(log.Count(LogLevel::Info, "LoadAssetBundleConfig finish"), 1);
-  EXPECT_EQ(log.Count(LogLevel::Info, "load GameCode.so success"), 1);
+  EXPECT_EQ(log.Count(LogLevel::Info, "load GameCode.dll success"), 1);
   EXPECT_EQ(log.Count(LogLevel::Info, "game code probe 1 awake"), 1);
 }
 

@@ -19,7 +19,7 @@ using test::LauncherSetup;
 std::vector<std::string> StartLines(const LogCapture& log) {
   std::vector<std::string> lines;
   for (const auto& text : log.Texts(LogLevel::Info))
-    if (text.starts_with("LoadMetadata ") || text.starts_with("load GameCode.so")) lines.push_back(text);
+    if (text.starts_with("LoadMetadata ") || text.starts_with("load GameCode.dll")) lines.push_back(text);
   return lines;
 }
 
@@ -27,8 +27,8 @@ std::vector<std::string> ExpectedStartLines(const char* result) {
   std::vector<std::string> lines;
   for (const auto& name : HotFixStart::AOTMetaAssemblyNames())
     lines.push_back("LoadMetadata " + name + " mode:SuperSet result:" + result);
-  lines.push_back("load GameCode.so start");
-  lines.push_back("load GameCode.so success");
+  lines.push_back("load GameCode.dll start");
+  lines.push_back("load GameCode.dll success");
   return lines;
 }
 
@@ -179,23 +179,23 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, HotFixStartSignatureTest,
     ::testing::Values(Refusal{"Unsigned",
                               {.signing = LauncherSetup::Signing::None},
-                              "'CoreLib.meta' has no signature in its bundle; nothing is loaded"},
+                              "'CoreLib.dll' has no signature in its bundle; nothing is loaded"},
                       Refusal{
                           "WronglySigned",
                           {.signing = LauncherSetup::Signing::Untrusted},
-                          "the signature of 'CoreLib.meta' does not match the trusted public key; nothing is loaded"},
+                          "the signature of 'CoreLib.dll' does not match the trusted public key; nothing is loaded"},
                       Refusal{"OneImageUnsigned",
-                              {.unsignedAsset = "Tasks.meta"},
-                              "'Tasks.meta' has no signature in its bundle; nothing is loaded"},
+                              {.unsignedAsset = "Tasks.dll"},
+                              "'Tasks.dll' has no signature in its bundle; nothing is loaded"},
                       Refusal{"CodeUnsigned",
-                              {.unsignedAsset = "GameCode.so"},
-                              "'GameCode.so' has no signature in its bundle; nothing is loaded"},
+                              {.unsignedAsset = "GameCode.dll"},
+                              "'GameCode.dll' has no signature in its bundle; nothing is loaded"},
                       Refusal{"UnsignedWithoutKey",
                               {.signing = LauncherSetup::Signing::None, .trustKey = false},
-                              "no trusted public key to check 'CoreLib.meta' against; nothing is loaded"},
+                              "no trusted public key to check 'CoreLib.dll' against; nothing is loaded"},
                       Refusal{"SignedWithoutKey",
                               {.trustKey = false},
-                              "no trusted public key to check 'CoreLib.meta' against; nothing is loaded"}),
+                              "no trusted public key to check 'CoreLib.dll' against; nothing is loaded"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Mended: a start that stopped left the player on the loading panel for ever.
@@ -207,12 +207,32 @@ TEST(HotFixStartTest, AMissingBundleStopsTheStartWithAnErrorAndADialogThatQuits)
   ASSERT_TRUE(scene.RunToEnd());
   // The reason names the bundle that is missing, not only the asset it would have held.
   const std::string reason = HotFixStart::Instance()->StopReason();
-  EXPECT_TRUE(reason.starts_with("'CoreLib.meta' cannot be read: the bundle 'code' is missing at ")) << reason;
+  EXPECT_TRUE(reason.starts_with("'CoreLib.dll' cannot be read: the bundle 'code' is missing at ")) << reason;
   EXPECT_TRUE(log.Contains(LogLevel::Error, "the game cannot start: " + reason));
   EXPECT_TRUE(StartLines(log).empty());
   EXPECT_EQ(scene.FrontDialog().title, HotFixStart::kStopTitle);
   ASSERT_TRUE(HeadlessView::Click(scene.GetEngine(), scene.FrontDialog().cancel));
   EXPECT_TRUE(scene.GetEngine().App().QuitRequested());
+}
+
+// Mended: the second hand-over of a double finish ran the scene start after a stop.
+TEST(HotFixStartTest, AfterAStopNothingMoreStarts) {
+  LauncherScene scene({.networkRes = false});
+  std::filesystem::remove(LauncherScene::Root() / "StreamingAssets/AssetBundle/code");
+  scene.Load();
+  ASSERT_TRUE(scene.RunToEnd());
+  ASSERT_FALSE(HotFixStart::Instance()->StopReason().empty());
+  LogCapture log;
+  HotFixStart::Instance()->GameStart(false);
+  HotFixStart::Instance()->GameStart(true);
+  HotFixStart::Instance()->LoadGame();
+  scene.RunFrames(90);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty()) << testing::PrintToString(log.Texts(LogLevel::Error));
+  EXPECT_FALSE(log.ContainsSubstring("LoadAssetBundleConfig finish"));
+  EXPECT_FALSE(scene.GameObjectMade());
+  EXPECT_TRUE(scene.Panel()->ActiveSelf()) << "the panel stays as the stop left it";
+  EXPECT_EQ(scene.DialogCount(), 1);
+  EXPECT_EQ(scene.FrontDialog().title, HotFixStart::kStopTitle);
 }
 
 TEST(HotFixStartTest, CodeTheRuntimeRefusesStopsTheStartWithTheLoadersText) {
@@ -221,10 +241,10 @@ TEST(HotFixStartTest, CodeTheRuntimeRefusesStopsTheStartWithTheLoadersText) {
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   const std::string& reason = HotFixStart::Instance()->StopReason();
-  EXPECT_TRUE(reason.starts_with("cannot load code assembly 'GameCode.so': ")) << reason;
+  EXPECT_TRUE(reason.starts_with("cannot load code assembly 'GameCode.dll': ")) << reason;
   EXPECT_NE(reason.find("undefined symbol: hotstart_probe_missing_function"), std::string::npos) << reason;
-  EXPECT_TRUE(log.Contains(LogLevel::Info, "load GameCode.so start"));
-  EXPECT_FALSE(log.Contains(LogLevel::Info, "load GameCode.so success"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "load GameCode.dll start"));
+  EXPECT_FALSE(log.Contains(LogLevel::Info, "load GameCode.dll success"));
   EXPECT_EQ(scene.FrontDialog().title, HotFixStart::kStopTitle);
 }
 

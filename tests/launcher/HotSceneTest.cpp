@@ -146,6 +146,17 @@ TEST_F(HotSceneTest, AnExistingObjectOfTheNameStopsASecondOne) {
   EXPECT_EQ(starter->InstantiateObj("Nowhere"), nullptr) << "no template anywhere";
 }
 
+// Mended: the settings were looked for among the top-level objects only.
+TEST_F(HotSceneTest, TheSettingsAreFoundByNameAtAnyDepthAsExistingObjectsAre) {
+  scene.Settings()->isHot = true;
+  SceneObject* holder = engine.CreateObject("Holder");
+  scene.Settings()->Owner()->SetParent(holder, false);
+  HotScene* starter = Create(HotSceneType::Game);
+  EXPECT_TRUE(starter->IsHot());
+  holder->SetActive(false);
+  EXPECT_FALSE(starter->IsHot()) << "an inactive object is not found";
+}
+
 TEST_F(HotSceneTest, LoadAbLooksUpTheLastSegmentInTheBundlesAndTheWholePathBuiltIn) {
   scene.Settings()->isHot = true;
   test::UIScene::WriteTemplate("UI/Panels/Bag", Tree("Bag", "built-in"));
@@ -169,8 +180,8 @@ TEST_F(HotSceneTest, AnErrorWhileMakingAnObjectIsLoggedAndCreationGoesOn) {
   WriteBuiltIn({"SceneBattle"});
   LogCapture log;
   Create(HotSceneType::Battle);
-  EXPECT_TRUE(log.ContainsSubstring("making SceneBg failed: ")) << testing::PrintToString(log.Texts(LogLevel::Error));
-  EXPECT_TRUE(log.ContainsSubstring("cannot be copied"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "making SceneBg failed: std::runtime_error: cannot be copied"))
+      << testing::PrintToString(log.Texts(LogLevel::Error));
   EXPECT_EQ(Made({"SceneBattle"}), V{"built-in"});
   EXPECT_FALSE(log.ContainsSubstring("Awake of")) << "nothing escaped the creation step";
 }

@@ -38,6 +38,14 @@ std::map<std::string, std::string> PackedFiles(const Ed25519PrivateKey& key) {
   return signed_;
 }
 
+// The packed file that holds `name` (a name of PackedFiles): the loader reads a name ending in
+// ".dll" from "<name>.bytes", and that file's signature from beside it.
+std::string FileOf(const std::string& name) {
+  const std::string sig = ".sig";
+  if (name.ends_with(".dll" + sig)) return name.substr(0, name.size() - sig.size()) + ".bytes" + sig;
+  return name.ends_with(".dll") ? name + ".bytes" : name;
+}
+
 std::vector<std::string> ReadOrder() {
   std::vector<std::string> names{LoadDll::StartBundleName(), HotFixStart::CodeAssemblyName()};
   for (const auto& image : LoadDll::AOTMetaAssemblyNames()) names.push_back(image);
@@ -52,12 +60,12 @@ class LoadDllTest : public ::testing::Test {
   // The files into the packed folder, or into the archive "game.apk" under "assets/".
   void Place(const std::map<std::string, std::string>& placed, bool archive = false) {
     if (!archive) {
-      for (const auto& [name, content] : placed) dir.Write("packed/" + name, content);
+      for (const auto& [name, content] : placed) dir.Write("packed/" + FileOf(name), content);
       engine.App().streamingAssetsPath = (dir.Path() / "packed").string();
       return;
     }
     std::vector<std::pair<std::string, std::string>> entries;
-    for (const auto& [name, content] : placed) entries.emplace_back("assets/" + name, content);
+    for (const auto& [name, content] : placed) entries.emplace_back("assets/" + FileOf(name), content);
     test::WriteZip(dir.Path() / "game.apk", entries);
     engine.App().streamingAssetsPath = "jar:file://" + (dir.Path() / "game.apk").string() + "!/assets";
   }
@@ -101,6 +109,10 @@ TEST_F(LoadDllTest, AddressesOfPackedAssets) {
   EXPECT_EQ(LoadDll::GetWebRequestPath("startgame"), "file:///data/app/startgame");
   EXPECT_EQ(LoadDll::GetWebRequestPath("Game.dll"), "file:///data/app/Game.dll.bytes");
   EXPECT_EQ(LoadDll::GetWebRequestPath("Game.dll.x"), "file:///data/app/Game.dll.x");
+  EXPECT_EQ(LoadDll::GetWebRequestPath(HotFixStart::CodeAssemblyName()), "file:///data/app/GameCode.dll.bytes")
+      << "the code and the images are read by the rule";
+  for (const auto& image : LoadDll::AOTMetaAssemblyNames())
+    EXPECT_TRUE(LoadDll::GetWebRequestPath(image).ends_with(".dll.bytes")) << image;
   engine.App().streamingAssetsPath = "jar:file:///data/app/base.apk!/assets";
   EXPECT_EQ(LoadDll::GetWebRequestPath("GameCode.so"), "jar:file:///data/app/base.apk!/assets/GameCode.so");
 }

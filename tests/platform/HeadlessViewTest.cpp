@@ -114,5 +114,25 @@ TEST_F(HeadlessViewTest, ClicksByPath) {
   EXPECT_EQ(HeadlessView::PathOf(*wndRoot->Child(2)), "Canvas/WndRoot/Dialog") << "one left: no index";
 }
 
+TEST_F(HeadlessViewTest, EveryTextInsideAButtonOrToggleShows) {
+  SceneObject* shop = engine.CreateObject("Shop", wndRoot);
+  SceneObject* buy = engine.CreateObject("Buy", shop);
+  buy->AddComponent<Button>();
+  Label(buy, "Text", "Buy");
+  Label(engine.CreateObject("Price", buy), "Amount", "100 coins");
+  SceneObject* sound = engine.CreateObject("Sound", shop);
+  sound->AddComponent<Toggle>();
+  Label(sound, "Label", "Sound");
+  Label(sound, "Hint", "on the next start");
+  const std::string shown = HeadlessView::Render(HeadlessView::Capture(canvas, wndRoot));
+  const std::string panel = shown.substr(shown.find("window Canvas/WndRoot/Shop"));
+  EXPECT_EQ(panel,
+            "window Canvas/WndRoot/Shop (front)\n"
+            "  button Canvas/WndRoot/Shop/Buy \"Buy\"\n"
+            "  text Canvas/WndRoot/Shop/Buy/Price/Amount \"100 coins\"\n"
+            "  toggle Canvas/WndRoot/Shop/Sound off \"Sound\"\n"
+            "  text Canvas/WndRoot/Shop/Sound/Hint \"on the next start\"\n");
+}
+
 }  // namespace
 }  // namespace hotstart

@@ -19,6 +19,7 @@ class PoolingObjectManager : public ObjectManager {
     ResouceObj* record = m_ResourceObjClassPool->Spawn(true);
     record->m_Crc = crc;
     record->m_CloneObj = Handle<SceneObject>(clone);
+    record->m_CloneId = clone->InstanceId();
     record->m_bClear = clear;
     record->m_Already = true;
     m_ObjectPoolDic[crc].push_back(record);
@@ -166,6 +167,7 @@ TEST(ResouceObj, ResetRestoresEveryDefault) {
   record.m_Crc = 7;
   record.m_ResItem = std::make_shared<ResouceItem>();
   record.m_CloneObj = Handle<SceneObject>(clone);
+  record.m_CloneId = clone->InstanceId();
   record.m_bClear = false;
   record.m_Guid = 9;
   record.m_Already = true;
@@ -177,6 +179,7 @@ TEST(ResouceObj, ResetRestoresEveryDefault) {
   EXPECT_EQ(record.m_Crc, 0u);
   EXPECT_EQ(record.m_ResItem, nullptr);
   EXPECT_FALSE(record.m_CloneObj);
+  EXPECT_EQ(record.m_CloneId, 0);
   EXPECT_TRUE(record.m_bClear);
   EXPECT_EQ(record.m_Guid, 0);
   EXPECT_FALSE(record.m_Already);

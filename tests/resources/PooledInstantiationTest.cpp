@@ -405,5 +405,58 @@ TEST_F(PooledInstantiationTest, ARefusedAsynchronousRequestDoesNotWaitForGood) {
   EXPECT_TRUE(log.ContainsSubstring("is not queued"));
 }
 
+TEST_F(PooledInstantiationTest, ASecondInstantiationJoinsALoadInFlight) {
+  const auto before = Snapshot();
+  const std::int64_t first = objects.InstantiateObjectAsync(kEnemy, Callback("first"), kHigh);
+  GetEngine().RunFrame();  // the loader takes the load off its queue and waits for the request
+  const std::int64_t second = objects.InstantiateObjectAsync(kEnemy, Callback("second"), kHigh);
+  EXPECT_TRUE(objects.IsingAsyncLoad(first));
+  EXPECT_TRUE(objects.IsingAsyncLoad(second)) << "it waits for the load in flight";
+  EXPECT_EQ(objects.IdleRecords(), before.idleRecords - 2) << "each waits with its own record";
+  ASSERT_TRUE(Drain());
+  EXPECT_FALSE(objects.IsingAsyncLoad(second));
+  ASSERT_EQ(Callers(), (std::vector<std::string>{"first", "second"})) << "every caller answered once";
+  SceneObject* a = answers[0].clone.Get();
+  SceneObject* b = answers[1].clone.Get();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(RefCount("Enemy.prefab"), 2);
+  EXPECT_EQ(objects.Registered(), 2u);
+
+  // A third takes a record of its own, not one that a clone in use still holds.
+  SceneObject* c = objects.InstantiateObject(kEnemy);
+  EXPECT_EQ(objects.IdleRecords(), before.idleRecords - 3);
+  for (SceneObject* clone : {a, b, c}) objects.ReleaseObject(clone, 0);
+  auto after = Snapshot();
+  EXPECT_EQ(after.cache.itemCounts, before.cache.itemCounts);
+  EXPECT_EQ(after.idleRecords, before.idleRecords);
+  EXPECT_EQ(after.registered, 0u);
+  EXPECT_EQ(after.inFlight, 0u);
+}
+
+TEST_F(PooledInstantiationTest, AKeptPooledCloneOutlivingItsAssetLowersNoOtherCount) {
+  // A holder of its own loads the asset first, so the cache may clear it; the window-like
+  // instantiation asks for its clone to be kept (bClear false).
+  ASSERT_TRUE(cache.LoadResource<Object>(kEnemy));
+  SceneObject* kept = objects.InstantiateObject(kEnemy, false, false);
+  ASSERT_NE(kept, nullptr);
+  objects.ReleaseObject(kept);
+  ASSERT_TRUE(cache.ReleaseResouce(kEnemy));
+  cache.ClearCache();  // the asset leaves; the kept clone stays pooled
+  ASSERT_EQ(RefCount("Enemy.prefab"), 0);
+
+  SceneObject* reused = objects.InstantiateObject(kEnemy);
+  ASSERT_NE(reused, nullptr);
+  EXPECT_EQ(RefCount("Enemy.prefab"), 1) << "a clone in use holds a reference";
+  ASSERT_TRUE(cache.LoadResource<Object>(kEnemy));  // another holder
+  EXPECT_EQ(RefCount("Enemy.prefab"), 2);
+  objects.ReleaseObject(reused);
+  EXPECT_EQ(RefCount("Enemy.prefab"), 1) << "the holder keeps its reference";
+  cache.ClearCache();
+  EXPECT_TRUE(cache.AssetDic.contains(KeyOf("Enemy.prefab"))) << "never destroyed under its holder";
+  EXPECT_EQ(RefCount("Enemy.prefab"), 1);
+}
+
 }  // namespace
 }  // namespace hotstart

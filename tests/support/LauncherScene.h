@@ -39,7 +39,7 @@ struct LauncherSetup {
   // The build the patch carries; nullopt: the server document lists no file.
   std::optional<int> patchCode = 2;
   Signing signing = Signing::Trusted;        // of every code and image asset
-  std::optional<std::string> unsignedAsset;  // this one asset (e.g. "Tasks.meta") left unsigned
+  std::optional<std::string> unsignedAsset;  // this one asset (e.g. "Tasks.dll") left unsigned
   bool trustKey = true;                      // HotFixStart knows the trusted key
   bool dialogTemplate = true;                // "CommonConfirm" among the built-in resources
   bool reachable = true;                     // the application's internet reachability

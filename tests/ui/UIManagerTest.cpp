@@ -66,6 +66,34 @@ class HotFixWindow : public Journaled {
 
 class OtherWindow : public Journaled {};
 
+// Binds its "Close" button in OnShow: the handler closes this window, then opens the next.
+class ClosesItself : public Journaled {
+ public:
+  void OnShow(const std::any& a, const std::any& b, const std::any& c) override {
+    Journaled::OnShow(a, b, c);
+    SceneObject* close = GetSceneObject()->FindChild("Close");
+    AddButtonClickListener(close->GetComponent<Button>(), [this] {
+      UIManager::Instance().CloseWnd(this);
+      Calls().push_back("closed " + Name());  // the window is still there to ask
+      UIManager::Instance().PopUpWnd("Shop.prefab", true, true);
+    });
+  }
+};
+
+// Closes itself in Awake, and binds its "Close" button in OnShow.
+class ClosesInAwake : public Journaled {
+ public:
+  void Awake(const std::any& a, const std::any& b, const std::any& c) override {
+    Journaled::Awake(a, b, c);
+    UIManager::Instance().CloseWnd(this);
+  }
+  void OnShow(const std::any& a, const std::any& b, const std::any& c) override {
+    Journaled::OnShow(a, b, c);
+    if (SceneObject* object = GetSceneObject())
+      AddButtonClickListener(object->FindChild("Close")->GetComponent<Button>(), [] {});
+  }
+};
+
 class UIManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -397,6 +425,40 @@ TEST(UIManagerRoots, BeforeInitAndAfterTheirObjectsAreGone) {
   scene.GetEngine().RunFrame();
   ui.ShowOrHideUI(false);  // the canvas is gone: nothing
   ui.CloseAllWnd();
+}
+
+TEST_F(UIManagerTest, AWindowClosedFromItsOwnButtonLivesUntilTheClickIsHandled) {
+  ui.Register<ClosesItself>("Bag.prefab");
+  auto opened = ui.PopUpWnd("Bag.prefab", true, true);
+  ASSERT_TRUE(opened);
+  Button* close = opened->GetSceneObject()->FindChild("Close")->GetComponent<Button>();
+  const std::weak_ptr<Window> watch = opened;
+  opened.reset();  // the manager holds the only owner, as a game's code holds none
+  TakeCalls();
+  close->onClick.Invoke();
+  EXPECT_EQ(TakeCalls(), (V{"Bag.prefab.OnDisable", "Bag.prefab.OnClose", "closed Bag.prefab",
+                            "Shop.prefab.Awake(-,-,-)", "Shop.prefab.OnShow(-,-,-)"}));
+  EXPECT_TRUE(watch.expired()) << "gone once the click was handled";
+  EXPECT_EQ(ui.FindWndByName("Bag.prefab"), nullptr);
+  EXPECT_TRUE(ui.FindWndByName("Shop.prefab"));
+}
+
+TEST_F(UIManagerTest, AWindowThatClosesInAwakeIsNotOpened) {
+  ui.Register<ClosesInAwake>("Bag.prefab");
+  scene.WriteWindowBundle({"Bag"});
+  for (const bool builtIn : {true, false}) {
+    SCOPED_TRACE(builtIn ? "built-in" : "from the template folder");
+    LogCapture log;
+    EXPECT_EQ(ui.PopUpWnd("Bag.prefab", true, builtIn), nullptr);
+    EXPECT_EQ(TakeCalls(), (V{"Bag.prefab.Awake(-,-,-)", "Bag.prefab.OnDisable", "Bag.prefab.OnClose"}))
+        << "no OnShow for a closed window";
+    EXPECT_EQ(ui.FindWndByName("Bag.prefab"), nullptr);
+    EXPECT_FALSE(log.ContainsSubstring("对象不是ObjectManager创建的！"));
+    scene.GetEngine().RunFrame();
+    EXPECT_TRUE(Shown().empty());
+    for (const auto& root : scene.GetEngine().Roots())
+      EXPECT_TRUE(root->Name() != "Bag(Clone)" || !root->ActiveSelf()) << "no copy left shown at the top";
+  }
 }
 
 }  // namespace
