@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/launcher/HotFixStart.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
+#include "passphrase/PassPhrase.h"
 #include "player/BuiltInKey.h"
 #include "player/PlayerOptions.h"
 #include "player/PlayerRun.h"
@@ -21,8 +23,10 @@
 using namespace hotstart;
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  PassPhraseOptions::WipeArguments(argc, argv);
   auto parsed = PlayerOptions::Parse(args);
+  for (std::string& arg : args) SecureClear(arg);
   if (!parsed) {
     std::fprintf(stderr, "hotstart-player: %s\nRun 'hotstart-player --help' for more information.\n",
                  parsed.Error().c_str());
@@ -30,7 +34,7 @@ int main(int argc, char** argv) {
   }
   const PlayerOptions& options = parsed.Value();
   if (options.update.help) {
-    std::printf("%s%s", PlayerOptions::Usage(), UpdateOptions::Usage().c_str());
+    std::fputs(PlayerOptions::Usage().c_str(), stdout);
     return 0;
   }
   if (options.update.version) {

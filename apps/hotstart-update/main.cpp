@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
+#include "passphrase/PassPhrase.h"
 #include "updater/FrameLoop.h"
 #include "updater/HostReachability.h"
 #include "updater/ProgressPrinter.h"
@@ -21,8 +23,10 @@
 using namespace hotstart;
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  PassPhraseOptions::WipeArguments(argc, argv);
   auto parsed = UpdateOptions::Parse(args);
+  for (std::string& arg : args) SecureClear(arg);
   if (!parsed) {
     std::fprintf(stderr, "hotstart-update: %s\nRun 'hotstart-update --help' for more information.\n",
                  parsed.Error().c_str());

@@ -15,23 +15,29 @@ bool ParseNumber(const std::string& text, T& out) {
 
 }  // namespace
 
-const char* PlayerOptions::Usage() {
-  return "usage: hotstart-player [options of hotstart-update] [--screen WxH] [--scene FILE]\n"
-         "                       [--trust-key FILE] [--answer confirm|cancel]\n"
-         "                       [--max-seconds S] [--max-frames N]\n"
-         "  plays the game's first scene: the hot update, then the game's code and its first scene\n"
-         "  --screen WxH         the screen in pixels (default 1080x1920)\n"
-         "  --scene FILE         the first scene's description (default: the resource HotFixScene)\n"
-         "  --trust-key FILE     the PEM public key that code must be signed with (default: the\n"
-         "                       key the player was built with)\n"
-         "  --answer A           how dialogs are answered when standard input is no terminal:\n"
-         "                       confirm or cancel (default cancel); on a terminal: the keyboard\n"
-         "  --max-seconds S      give up after S seconds (default 600)\n"
-         "  --max-frames N       give up after N frames (default: no limit)\n"
-         "exit status: 0 the game's first scene runs and the loading panel is hidden, 2 quit from a dialog,\n"
-         "             3 the start stopped, 4 a frame or time limit passed, 7 the persistent folder in use\n"
-         "             by another run, 64 bad command line, 1 any other failure\n"
-         "options of hotstart-update:\n";
+std::string PlayerOptions::Usage() {
+  return std::string(
+             "usage: hotstart-player [options of hotstart-update] [--screen WxH] [--scene FILE]\n"
+             "                       [--trust-key FILE] [--answer confirm|cancel]\n"
+             "                       [--max-seconds S] [--max-frames N]\n"
+             "  plays the game's first scene: the hot update, then the game's code and its first scene\n"
+             "  --screen WxH         the screen in pixels (default 1080x1920)\n"
+             "  --scene FILE         the first scene's description (default: the resource HotFixScene)\n"
+             "  --trust-key FILE     the PEM public key that code must be signed with (default: the\n"
+             "                       key the player was built with)\n"
+             "  --answer A           how dialogs are answered when standard input is no terminal:\n"
+             "                       confirm or cancel (default cancel); on a terminal: the keyboard\n"
+             "  --max-seconds S      give up after S seconds (default 600)\n"
+             "  --max-frames N       give up after N frames (default: no limit)\n"
+             "  Each option also takes --name=value.\n"
+             "options shared with hotstart-update, with the same meaning:\n") +
+         UpdateOptions::SharedUsage() +
+         "exit status: 0 the game's first scene runs and the loading panel is hidden (also when the update\n"
+         "             failed and the game starts on what it has: the summary says so), 2 quit by the\n"
+         "             answer to a dialog, 3 the start ended without a game (stopped, no first scene\n"
+         "             object, a dialog that could not be shown), 4 a frame or time limit reached first,\n"
+         "             7 the persistent folder in use by another run, 64 bad command line, 1 any other\n"
+         "             failure\n";
 }
 
 Result<PlayerOptions> PlayerOptions::Parse(const std::vector<std::string>& args) {
@@ -39,15 +45,17 @@ Result<PlayerOptions> PlayerOptions::Parse(const std::vector<std::string>& args)
   PlayerOptions options;
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& name = args[i];
+    // "--name value" or "--name=value", as the updater's options.
+    const std::size_t equals = args[i].starts_with("--") ? args[i].find('=') : std::string::npos;
+    const std::string name = args[i].substr(0, equals);
     const bool ours = name == "--screen" || name == "--scene" || name == "--trust-key" || name == "--answer" ||
                       name == "--max-seconds" || name == "--max-frames";
     if (!ours) {
-      rest.push_back(name);
+      rest.push_back(args[i]);
       continue;
     }
-    if (i + 1 >= args.size()) return R::Failure(name + " needs a value");
-    const std::string& value = args[++i];
+    if (equals == std::string::npos && i + 1 >= args.size()) return R::Failure(name + " needs a value");
+    const std::string value = equals == std::string::npos ? args[++i] : args[i].substr(equals + 1);
     auto bad = [&name](const std::string& why) { return R::Failure(name + " " + why); };
     if (name == "--screen") {
       const auto x = value.find('x');
@@ -58,6 +66,8 @@ Result<PlayerOptions> PlayerOptions::Parse(const std::vector<std::string>& args)
     } else if (name == "--scene" || name == "--trust-key") {
       std::error_code ec;
       if (!std::filesystem::is_regular_file(value, ec)) return bad("'" + value + "' is no file");
+      if (name == "--trust-key" && std::filesystem::file_size(value, ec) == 0 && !ec)
+        return bad("'" + value + "' is empty: no public key");
       (name == "--scene" ? options.scene : options.trustKey) = std::filesystem::absolute(value, ec).string();
     } else if (name == "--answer") {
       if (value != "confirm" && value != "cancel") return bad("must be confirm or cancel");

@@ -28,7 +28,9 @@ struct PlayerOptions {
   std::int64_t maxFrames = 0;  // 0: no frame limit
 
   [[nodiscard]] static Result<PlayerOptions> Parse(const std::vector<std::string>& args);
-  [[nodiscard]] static const char* Usage();
+  // The help text: the player's own options, those shared with hotstart-update, and the
+  // player's exit statuses (once: the updater's do not apply).
+  [[nodiscard]] static std::string Usage();
 };
 
 }  // namespace hotstart

@@ -7,9 +7,12 @@
 #include <hotstart/launcher/CommonConfirm.h>
 #include <hotstart/launcher/HotFixStart.h>
 #include <hotstart/launcher/HotFixUI.h>
+#include <hotstart/launcher/HotScene.h>
 #include <hotstart/launcher/LoadDll.h>
+#include <hotstart/platform/CodeRuntime.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/HeadlessView.h>
+#include <hotstart/resources/AssetBundleManager.h>
 #include <hotstart/ui/UIManager.h>
 
 namespace hotstart {
@@ -58,7 +61,14 @@ int PlayerExitStatus(PlayerOutcome outcome) {
 }
 
 PlayerRun::PlayerRun(Engine& engine, const PlayerOptions& options, ProgressPrinter& printer, int input)
-    : engine_(engine), options_(options), printer_(printer), input_(input) {}
+    : engine_(engine), options_(options), printer_(printer), input_(input) {
+  HotPatchManager& manager = HotPatchManager::Instance();
+  onServerInfoError_ = manager.ServerInfoError.Connect([this, &manager] {
+    const std::string& why = manager.ServerInfoReadError();
+    updateError_ = "the server document " + HotPatchManager::hotUrl + "ServerInfo.xml could not be read" +
+                   (why.empty() ? "" : ": " + why);
+  });
+}
 
 void PlayerRun::AfterFrame() {
   if (Done()) return;
@@ -120,6 +130,7 @@ void PlayerRun::Answer(CommonConfirm& dialog, DialogAnswer answer) {
     printer_.PrintLine("  the dialog has no such button");
     return;
   }
+  answered_ = true;
   if (auto clicked = HeadlessView::Click(engine_, HeadlessView::PathOf(*owner)); !clicked)
     printer_.PrintLine("  " + clicked.Error());
 }
@@ -156,7 +167,7 @@ void PlayerRun::Decide() {
     outcome_ = PlayerOutcome::StartStopped;
     return;
   }
-  if (engine_.App().QuitRequested()) {
+  if (engine_.App().QuitRequested() && answered_) {
     outcome_ = PlayerOutcome::QuitFromDialog;
     return;
   }
@@ -165,22 +176,60 @@ void PlayerRun::Decide() {
     outcome_ = PlayerOutcome::GameRuns;
     return;
   }
+  if (std::string why = EndedWithoutGame(); !why.empty()) {
+    stopReason_ = std::move(why);
+    outcome_ = PlayerOutcome::StartStopped;
+    return;
+  }
   if (engine_.RealtimeSinceStartup() >= options_.maxSeconds ||
       (options_.maxFrames > 0 && frames_ >= options_.maxFrames))
     outcome_ = PlayerOutcome::LimitPassed;
 }
 
+std::string PlayerRun::EndedWithoutGame() const {
+  if (engine_.App().QuitRequested()) {
+    // The quit came without an answer: the dialog that would have asked was never shown.
+    if (!engine_.Resources().LoadTemplate(CommonConfirm::kTemplateName))
+      return std::string("the application quit without showing its dialog: the built-in dialog template \"") +
+             CommonConfirm::kTemplateName + "\" is missing";
+    return "the application quit without a dialog answered";
+  }
+  const HotFixStart* start = HotFixStart::Instance();
+  if (!start || start->SceneStartsEnded() == 0 || engine_.Find(kGameObject) || engine_.FindObjectOfType<LoadDll>())
+    return {};
+  std::string why = std::string("the start-up finished without the game's first scene object \"") + kGameObject + "\"";
+  if (!engine_.FindObjectOfType<HotScene>()) return why + ": the scene has no scene starter (HotScene)";
+  if (const std::string& unread = AssetBundleManager::Instance().ReadError(); !unread.empty())
+    return why + ": " + unread;
+  return why + ": its template is in neither the bundles nor the built-in resources";
+}
+
+std::string PlayerRun::Reached() const {
+  const bool codeLoaded = !CodeRuntime::Instance().Modules().empty();
+  if (engine_.Find(kGameObject)) return "the game's first scene object is made, but the loading panel is still shown";
+  if (codeLoaded) return "the game's code is loaded, but its first scene object is not made yet";
+  const HotFixStart* start = HotFixStart::Instance();
+  if (start && start->SceneStartsEnded() > 0) return "the scene start ended, but no game object came";
+  if (const HotFixUI* window = engine_.FindObjectOfType<HotFixUI>()) {
+    const Text* status = window->m_DownTopText.Get();
+    return "the update was still running" + (status && !status->text.empty() ? " (" + status->text + ")" : "");
+  }
+  return "no game object was made";
+}
+
 std::string PlayerRun::Summary() const {
   switch (outcome_) {
     case PlayerOutcome::GameRuns:
-      return startMadeAt_ ? "the game runs: the packed loader made its start object"
-                          : "the game runs: its first scene object is made and the loading panel hidden";
+      if (startMadeAt_) return "the game runs: the packed loader made its start object";
+      if (!updateError_.empty())
+        return "the game runs on its packed content, not updated: the update failed: " + updateError_;
+      return "the game runs: its first scene object is made and the loading panel hidden";
     case PlayerOutcome::QuitFromDialog: return "quit from the dialog \"" + lastDialogTitle_ + "\"";
     case PlayerOutcome::StartStopped: return "error: the start stopped: " + stopReason_;
     case PlayerOutcome::FolderInUse: return "error: " + stopReason_ + "; the game was not started";
     case PlayerOutcome::LimitPassed:
-      return "error: no game after " + std::to_string(frames_) + " frames (" +
-             std::to_string(static_cast<int>(engine_.RealtimeSinceStartup())) + " s)";
+      return "error: the limit was reached after " + std::to_string(frames_) + " frames (" +
+             std::to_string(static_cast<int>(engine_.RealtimeSinceStartup())) + " s): " + Reached();
     case PlayerOutcome::Running: break;
   }
   return "error: the run ended before an outcome";

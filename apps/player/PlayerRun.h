@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include <hotstart/platform/Event.h>
 #include "player/PlayerOptions.h"
 #include "updater/ProgressPrinter.h"
 
@@ -20,8 +21,9 @@ enum class PlayerOutcome {
   Running,
   GameRuns,        // the game's first scene object runs and the loading panel is hidden (or, for a
                    // packed-only scene, the stand-alone loader made the start object)
-  QuitFromDialog,  // a dialog's answer quit the application
-  StartStopped,    // the start-up stopped before the game's code ran
+  QuitFromDialog,  // an answer to a shown dialog quit the application
+  StartStopped,    // the start ended without a game: an orderly stop, a start-up that finished
+                   // without the first scene object, or a quit without the dialog shown
   LimitPassed,     // the frame or time limit passed first
   FolderInUse,     // another run holds the persistent folder
 };
@@ -42,7 +44,8 @@ class PlayerRun {
   void AfterFrame();
   [[nodiscard]] bool Done() const { return outcome_ != PlayerOutcome::Running; }
   [[nodiscard]] PlayerOutcome Outcome() const { return outcome_; }
-  // One line saying how the run ended.
+  // One line saying how the run ended and, for a game that runs after a failed update, that
+  // the update failed, why, and which content started.
   [[nodiscard]] std::string Summary() const;
 
  private:
@@ -50,6 +53,10 @@ class PlayerRun {
   void ShowDialogs();
   void Answer(CommonConfirm& dialog, DialogAnswer answer);
   void Decide();
+  // Why the run ended without a game although nothing reported a stop; "" while it may go on.
+  [[nodiscard]] std::string EndedWithoutGame() const;
+  // How far the start had come, for a limit passed.
+  [[nodiscard]] std::string Reached() const;
 
   Engine& engine_;
   const PlayerOptions& options_;
@@ -61,6 +68,9 @@ class PlayerRun {
   std::string lastDialogTitle_;
   std::string stopReason_;
   std::int64_t startMadeAt_ = 0;  // the frame in which the packed loader's start object was seen
+  bool answered_ = false;         // a shown dialog was answered
+  std::string updateError_;       // why the update failed, "" when it did not
+  ScopedConnection onServerInfoError_;
   PlayerOutcome outcome_ = PlayerOutcome::Running;
 };
 

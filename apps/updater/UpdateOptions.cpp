@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "passphrase/PassPhrase.h"
 #include "updater/HostPort.h"
 
 namespace hotstart {
@@ -22,9 +23,13 @@ std::string CheckFolder(const std::string& path) {
   return {};
 }
 
+const std::string kNotes =
+    std::string(PassPhraseOptions::kHelp) + "HOST[:PORT] also takes a bracketed IPv6 address: [::1]:8080.\n";
+
 // The option texts as given; Parse checks them once the command line has parsed.
 struct Given {
   std::string resources, packed, persistent, platform, cdnListHost, hotUrl, hotDir, networkRes;
+  PassPhraseOptions passPhrase;
 };
 
 void Define(CLI::App& app, Given& given) {
@@ -51,13 +56,13 @@ void Define(CLI::App& app, Given& given) {
   app.add_option("--hot-dir", given.hotDir, "hot-resource folder on that server (default /HotFix/)")->type_name("DIR");
   app.add_option("--network-res", given.networkRes, "version check and download after the CDN check (default on)")
       ->type_name("on|off");
-  app.footer(
-      "HOST[:PORT] also takes a bracketed IPv6 address: [::1]:8080.\n"
-      "exit status: 0 done (up to date, or nothing to check), 2 server document unreadable,\n"
-      "             3 files still failing after the last round, 4 network unreachable,\n"
-      "             5 packed bundles that could not be copied, 6 built-in resources (Version, ABMD5)\n"
-      "             missing or unreadable, 7 the persistent folder in use by another run,\n"
-      "             64 bad command line, 1 any other failure");
+  given.passPhrase.Define(app);
+  app.footer(std::string(kNotes) +
+             "exit status: 0 done (up to date, or nothing to check), 2 server document unreadable,\n"
+             "             3 files still failing after the last round, 4 network unreachable,\n"
+             "             5 packed bundles that could not be copied, 6 built-in resources (Version, ABMD5)\n"
+             "             missing or unreadable, 7 the persistent folder in use by another run,\n"
+             "             64 bad command line, 1 any other failure");
 }
 
 }  // namespace
@@ -67,6 +72,13 @@ std::string UpdateOptions::Usage() {
   Given given;
   Define(app, given);
   return app.help();
+}
+
+std::string UpdateOptions::SharedUsage() {
+  CLI::App app("", "hotstart-update");
+  Given given;
+  Define(app, given);
+  return CLI::Formatter().make_groups(&app, CLI::AppFormatMode::Normal) + kNotes;
 }
 
 Result<UpdateOptions> UpdateOptions::Parse(const std::vector<std::string>& args) {
@@ -121,6 +133,8 @@ Result<UpdateOptions> UpdateOptions::Parse(const std::vector<std::string>& args)
     options.networkRes = given.networkRes == "on";
   }
   if (options.cdnListHost.empty()) options.cdnListHost = options.hotUrl;
+  // Last: the phrase is set only for a command line that is good as a whole.
+  if (auto applied = given.passPhrase.Apply(); !applied) return Result<UpdateOptions>::Failure(applied.Error());
   return options;
 }
 

@@ -32,10 +32,15 @@ struct UpdateOptions {
 
   // Reads `args` (without the program name): options in any order, "--name value" or
   // "--name=value". The error names the option and what is wrong with it; folders are
-  // checked for existence (the persistent one may be missing).
+  // checked for existence (the persistent one may be missing). The bundle pass phrase that
+  // --key-file, --key or HOTSTART_KEY choose is set in CryptoSettings, never kept here
+  // (PassPhrase.h); the caller wipes --key from its own arguments.
   [[nodiscard]] static Result<UpdateOptions> Parse(const std::vector<std::string>& args);
   // The help text, exit statuses included.
   [[nodiscard]] static std::string Usage();
+  // The options and their notes alone, for a program that shares them (hotstart-player):
+  // no usage line and no exit statuses.
+  [[nodiscard]] static std::string SharedUsage();
 };
 
 }  // namespace hotstart

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/launcher/CommonConfirm.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
@@ -41,6 +42,7 @@ void UpdateRoad::Begin(HotPatchManager& manager, bool networkRes) {
   onStep_ = window->Stepped.Connect([this](HotFixUI::Step step, bool flag) { OnStep(step, flag); });
   onServerInfoError_ = manager.ServerInfoError.Connect([this] {
     ++counts_.serverInfoErrors;
+    counts_.serverInfoError = manager_->ServerInfoReadError();
     serverInfoError_ = true;  // the version check's callback (false) follows and finishes the road
   });
   onItemError_ = manager.ItemError.Connect([this](const std::string& all) { OnItemError(all); });
@@ -71,6 +73,15 @@ void UpdateRoad::OnStep(HotFixUI::Step step, bool flag) {
       counts_.versionTextError = manager_->VersionTextError();
       counts_.gameVersion = manager_->CurVersion().value_or("");
       counts_.noPatchSet = !serverInfoError_ && !manager_->CurrentPatches();
+      counts_.patchSetFiles = counts_.platformFiles = 0;
+      if (const PatchesRef patches = manager_->CurrentPatches(); patches && !serverInfoError_ && GetEngine()) {
+        const RuntimePlatform platform = GetEngine()->App().platform;
+        counts_.platform = PlatformName(platform);
+        for (const Patch& file : patches->Files) {
+          ++counts_.patchSetFiles;
+          if (ListedOn(platform, file.Platform)) ++counts_.platformFiles;
+        }
+      }
       if (flag) counts_.downloadFiles = manager_->LoadFileCount();
       break;
     case HotFixUI::Step::DownloadStarted: break;

@@ -76,7 +76,11 @@ class UpdateRoad : public Component {
     std::string packedListError;       // why "ABMD5" could not be read; "" when it was
     std::string versionTextError;      // why "Version" could not be read; "" when it was
     std::string gameVersion;           // the local game version the check looked up
+    std::string serverInfoError;       // why the server document could not be read
     bool noPatchSet = false;           // the server lists no patch set for that game version
+    int patchSetFiles = 0;             // the files of its current patch set, for every platform
+    int platformFiles = 0;             // those this platform downloads
+    std::string platform;              // the running platform's name
   };
   [[nodiscard]] const Counts& Count() const { return counts_; }
   // The network-resource switch given to Begin.

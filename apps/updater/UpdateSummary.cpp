@@ -34,7 +34,8 @@ UpdateSummary Summarise(const UpdateRoad& road, const std::string& unreachable, 
                          (c.copyFailed.size() == 1 ? "" : "s") + " could not be copied: " + Names(c.copyFailed));
   switch (road.Outcome()) {
     case UpdateOutcome::ServerInfoUnreadable:
-      out.errors.push_back("error: the server document " + hotUrl + "ServerInfo.xml could not be read");
+      out.errors.push_back("error: the server document " + hotUrl + "ServerInfo.xml could not be read" +
+                           (c.serverInfoError.empty() ? "" : ": " + c.serverInfoError));
       return out;
     case UpdateOutcome::FilesFailed:
       out.errors.push_back("error: files still fail after the last round: " + road.FailedNames());
@@ -57,6 +58,10 @@ UpdateSummary Summarise(const UpdateRoad& road, const std::string& unreachable, 
   } else if (c.noPatchSet && c.versionTextError.empty()) {
     out.result =
         "no patch set for game version " + c.gameVersion + " on the server: " + copied + ", nothing downloaded";
+  } else if (c.patchSetFiles > 0 && c.platformFiles == 0) {
+    out.result = "nothing for this platform on the server: game version " + c.gameVersion + " lists " +
+                 std::to_string(c.patchSetFiles) + " file" + (c.patchSetFiles == 1 ? "" : "s") + ", none tagged for " +
+                 c.platform + ": " + copied + ", nothing downloaded";
   } else {
     const std::string loaded = c.downloadFinished ? "downloaded " + std::to_string(c.downloadFiles) + " files (" +
                                                         Megabytes(static_cast<double>(c.downloadedBytes) / 1024.0) + ")"

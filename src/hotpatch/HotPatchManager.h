@@ -154,6 +154,13 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   [[nodiscard]] const std::string& FolderError() const { return m_FolderError; }
   // Why the version text could not be read by the last version check ("" when it was read).
   [[nodiscard]] const std::string& VersionTextError() const { return m_VersionTextError; }
+  // Why the last version check read no server document ("" when it read one): a failed
+  // fetch (no answer, or the body could not be written: the client's error), the HTTP status
+  // of an answer that is no document, a body that is no XML or no server document, one too
+  // costly to read, one the game cannot use, or a failure to save it. Set with every
+  // ServerInfoError; a check that has no answer but goes on with the document of an earlier
+  // check keeps the reason too.
+  [[nodiscard]] const std::string& ServerInfoReadError() const { return m_ServerInfoReadError; }
   // The round of the running download, 1 for the first, up to 1 + DOWNLOADCOUNT; and the
   // kilobytes that round fetches in all.
   [[nodiscard]] int DownloadRound() const { return m_TryDownCount + 1; }
@@ -334,6 +341,7 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   std::vector<std::string> m_UnPackFailed;
   std::string m_PackedListError;
   std::string m_VersionTextError;
+  std::string m_ServerInfoReadError;
   float m_RoundSumSize = 0;
   std::int64_t m_DownloadedBytes = 0;
   float lastDelay = 0;

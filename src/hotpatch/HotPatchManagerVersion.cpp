@@ -38,18 +38,6 @@ std::string CheckCurrentPatchSet(const VersionInfo& version) {
   return {};
 }
 
-// Whether a file with these platform tags is listed on `platform`, tested in the order
-// Windows desktop, Android, iPhone, WebGL (the editor takes part in all four).
-bool ListedOn(RuntimePlatform platform, const std::string& tags) {
-  bool editor = platform == RuntimePlatform::WindowsEditor;
-  auto has = [&tags](const char* tag) { return tags.find(tag) != std::string::npos; };
-  if ((editor || platform == RuntimePlatform::WindowsPlayer) && has("StandaloneWindows64")) return true;
-  if ((editor || platform == RuntimePlatform::Android) && has("Android")) return true;
-  if ((editor || platform == RuntimePlatform::IPhonePlayer) && (has("IOS") || has("iOS"))) return true;
-  if ((editor || platform == RuntimePlatform::WebGL) && has("WebGL")) return true;
-  return false;
-}
-
 }  // namespace
 
 void HotPatchManager::CheckVersion(HotCallBack hotCallBack) {
@@ -78,10 +66,12 @@ Routine HotPatchManager::ReadXml(Action callBack) {
   // The body streams into a temporary file that becomes ServerInfo.xml whole once answered,
   // so the document is never held in memory besides its reading.
   if (const std::string temp = TempFolder(); !temp.empty()) options.saveTo = temp + "/ServerInfo.xml.part";
+  m_ServerInfoReadError.clear();
   std::shared_ptr<HttpRequest> request = Engine::Current()->Http().Get(xmlUrl, options);
   co_await request;
   if (request->IsConnectionError()) {
     Log::Info("Download Error" + request->Error());
+    m_ServerInfoReadError = "the fetch failed: " + request->Error();
   } else {
     ReadServerBody(*request, options.saveTo);
   }
@@ -100,6 +90,8 @@ void HotPatchManager::ReadServerBody(const HttpRequest& request, const std::stri
     if (!saved || !std::filesystem::exists(m_ServerXmlPath, ec)) {
       if (!saved) Log::Error("HotPatchManager: " + saved.Error());
       Log::Error("热更配置读取错误！");
+      m_ServerInfoReadError =
+          "it could not be saved: " + (saved ? "no " + m_ServerXmlPath + " afterwards" : saved.Error());
       return;
     }
     // Every outcome below replaces m_ServerInfo: its memory may go before the new one is read.
@@ -108,6 +100,11 @@ void HotPatchManager::ReadServerBody(const HttpRequest& request, const std::stri
     Result<ServerInfo> info = BinarySerializeOpt::XmlDeserializeWithin<ServerInfo>(m_ServerXmlPath, budget);
     if (!info) {
       if (budget.overBudget) Log::Error("HotPatchManager: the server document " + info.Error());
+      const long status = request.ResponseCode();
+      m_ServerInfoReadError = budget.overBudget ? "it is too costly to read: " + info.Error()
+                              : status != 0 && (status < 200 || status > 299)
+                                  ? "the server answered HTTP " + std::to_string(status)
+                                  : "it is no server document: " + info.Error();
       return;
     }
     m_ServerInfo = std::make_shared<const ServerInfo>(std::move(info).Value());
@@ -116,6 +113,7 @@ void HotPatchManager::ReadServerBody(const HttpRequest& request, const std::stri
   } catch (const std::exception& e) {
     m_ServerInfo.reset();
     Log::Error("热更配置读取错误 00！");
+    m_ServerInfoReadError = "reading it failed: " + std::string(e.what());
     Log::Debug("HotPatchManager: reading the server document failed: " + std::string(e.what()));
   }
 }
@@ -127,6 +125,7 @@ Routine HotPatchManager::CompleteCheck(HotCallBack hotCallBack) {
       if (!m_CurVersion || version.Version != *m_CurVersion) continue;
       if (std::string fault = CheckCurrentPatchSet(version); !fault.empty()) {
         Log::Error("HotPatchManager: the server document cannot be used: " + fault);
+        m_ServerInfoReadError = "the game cannot use it: " + fault;
         m_ServerInfo.reset();
       } else {
         m_GameVersion = VersionInfoRef(m_ServerInfo, &version);

@@ -9,6 +9,13 @@
 
 namespace hotstart {
 
+bool ListedOn(RuntimePlatform platform, std::string_view tags) {
+  const bool editor = platform == RuntimePlatform::WindowsEditor;
+  for (const PlatformTag& t : kPlatformTags)
+    if ((editor || t.platform == platform) && tags.find(t.tag) != std::string_view::npos) return true;
+  return false;
+}
+
 bool IsMd5Text(std::string_view text, bool lowerCaseOnly) {
   return text.size() == 32 && std::ranges::all_of(text, [lowerCaseOnly](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (!lowerCaseOnly && c >= 'A' && c <= 'F');

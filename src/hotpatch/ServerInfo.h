@@ -12,6 +12,7 @@
 
 #include <hotstart/foundation/SerializeMapping.h>
 #include <hotstart/foundation/XmlDescription.h>
+#include <hotstart/platform/Application.h>
 #include <hotstart/platform/Result.h>
 
 namespace hotstart {
@@ -42,6 +43,22 @@ struct ServerInfo {
   std::vector<VersionInfo> GameVersion;
   bool operator==(const ServerInfo&) const = default;
 };
+
+// The platform tags that select a file through its Platform text, each with the running
+// platform that downloads files carrying it; the Windows editor downloads every one of them.
+struct PlatformTag {
+  std::string_view tag;
+  RuntimePlatform platform;
+};
+inline constexpr PlatformTag kPlatformTags[] = {{"StandaloneWindows64", RuntimePlatform::WindowsPlayer},
+                                                {"Android", RuntimePlatform::Android},
+                                                {"IOS", RuntimePlatform::IPhonePlayer},
+                                                {"iOS", RuntimePlatform::IPhonePlayer},
+                                                {"WebGL", RuntimePlatform::WebGL}};
+
+// Whether `platform` downloads a file whose Platform text is `tags`: a case-sensitive
+// substring test of each tag of that platform (of all of them on the Windows editor).
+[[nodiscard]] bool ListedOn(RuntimePlatform platform, std::string_view tags);
 
 // True for an MD5 text: 32 hexadecimal digits, in lower case only when `lowerCaseOnly`.
 [[nodiscard]] bool IsMd5Text(std::string_view text, bool lowerCaseOnly);

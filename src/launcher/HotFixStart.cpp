@@ -153,7 +153,9 @@ bool HotFixStart::LoadCode() {
   for (const auto& name : names) {
     auto asset = LoadSignedAsset(name);
     if (!asset) {
-      Stop("'" + name + "' is missing from the bundles");
+      // A bundle that could not be read is the cause, not a missing asset.
+      const std::string& unread = AssetBundleManager::Instance().ReadError();
+      Stop(unread.empty() ? "'" + name + "' is missing from the bundles" : "'" + name + "' cannot be read: " + unread);
       return false;
     }
     assets.push_back(std::move(*asset));
@@ -200,6 +202,7 @@ Routine HotFixStart::ShowScene() {
   co_await WaitSeconds{1};
   if (SceneObject* wndRoot = GetEngine()->Find("Canvas/WndRoot")) wndRoot->SetAsLastSibling();
   if (SceneObject* panel = DownLoadObj()) panel->SetActive(false);
+  ++sceneStartsEnded_;
 }
 
 void HotFixStart::Stop(const std::string& reason) {

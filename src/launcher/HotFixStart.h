@@ -81,6 +81,9 @@ class HotFixStart : public MonoSingleton<HotFixStart> {
 
   // Why the start stopped; empty while it has not.
   [[nodiscard]] const std::string& StopReason() const { return stopReason_; }
+  // How many scene starts (the routine that GameStart and LoadGame start) have run to their
+  // end: the scene starter has been asked for the first scene object and the panel hidden.
+  [[nodiscard]] int SceneStartsEnded() const { return sceneStartsEnded_; }
 
   void BindFields(FieldVisitor& fields) override;
 
@@ -106,6 +109,7 @@ class HotFixStart : public MonoSingleton<HotFixStart> {
 
   bool Isload = false;
   std::string stopReason_;
+  int sceneStartsEnded_ = 0;
   static inline std::optional<Ed25519PublicKey> trustedKey_;
 };
 

@@ -23,6 +23,14 @@ const Application& App() {
   return engine ? engine->App() : defaults;
 }
 
+// Why the bundle file `name` at `path` gave no plain bytes.
+std::string UndecryptedBundle(const std::string& name, const std::string& path) {
+  auto content = AES::AESFileByte(path);
+  if (!content) return "the bundle '" + name + "' is missing at " + path;
+  if (!AES::IsContainer(*content)) return "the bundle '" + name + "' at " + path + " is no encrypted container";
+  return "the bundle '" + name + "' at " + path + " does not decrypt under the bundle pass phrase in use";
+}
+
 }  // namespace
 
 AssetBundleManager::AssetBundleManager()
@@ -45,6 +53,7 @@ bool AssetBundleManager::LoadAssetBundleConfig(bool IsLoadNetBaseAssect) {
   if (m_ConfigLoaded && !IsLoadNetBaseAssect) return true;
   init = true;
   m_ConfigLoaded = false;
+  m_ReadError.clear();
   m_ResouceItemDic.clear();
   m_ResouceItemOrder.clear();
 
@@ -54,6 +63,7 @@ bool AssetBundleManager::LoadAssetBundleConfig(bool IsLoadNetBaseAssect) {
   auto config = ReadAssetBundleConfigView(text.text->GetBytes());
   if (!config) {
     Log::Error("cannot read the bundle configuration at " + path + ": " + config.Error());
+    m_ReadError = "the bundle configuration at " + path + " cannot be read: " + config.Error();
     return false;
   }
   FillTable(config.Value());
@@ -72,10 +82,11 @@ std::string AssetBundleManager::ConfigPath() const {
   return path;
 }
 
-AssetBundleManager::ConfigText AssetBundleManager::ReadConfigText(const std::string& path) const {
+AssetBundleManager::ConfigText AssetBundleManager::ReadConfigText(const std::string& path) {
   auto bytes = AES::AESFileByteDecrypt(path, CryptoSettings::BundlePassPhrase());
   if (!bytes) {
     Log::Warning("AssetBundleConfig is no exist!");
+    m_ReadError = UndecryptedBundle(m_ABConfigABName, path);
     return {};
   }
   auto bundle = AssetBundle::LoadFromMemory(std::move(*bytes), m_ABConfigABName);
@@ -83,6 +94,7 @@ AssetBundleManager::ConfigText AssetBundleManager::ReadConfigText(const std::str
   if (!text) {
     if (bundle) bundle->Unload(true);
     Log::Error("AssetBundleConfig is no exist!");
+    m_ReadError = "the bundle configuration at " + path + " holds no text asset '" + m_ABConfigABName + "'";
     return {};
   }
   // The bundle's bytes go now; the text asset lives on with the bundle object until the
@@ -182,12 +194,17 @@ Handle<AssetBundle> AssetBundleManager::LoadAssetBundle(const std::string& name)
   return Handle<AssetBundle>(record->assetBundle);
 }
 
-std::shared_ptr<AssetBundle> AssetBundleManager::ReadBundle(const std::string& name, const std::string& path) const {
+std::shared_ptr<AssetBundle> AssetBundleManager::ReadBundle(const std::string& name, const std::string& path) {
+  m_ReadError.clear();
   auto bytes = AES::AESFileByteDecrypt(path, CryptoSettings::BundlePassPhrase());
-  if (!bytes) return nullptr;
+  if (!bytes) {
+    m_ReadError = UndecryptedBundle(name, path);
+    return nullptr;
+  }
   auto bundle = AssetBundle::TryLoadFromMemory(std::move(*bytes), name);
   if (!bundle) {
     Log::Warning("cannot read bundle '" + name + "' at " + path + ": " + bundle.Error());
+    m_ReadError = "the bundle '" + name + "' at " + path + " cannot be read: " + bundle.Error();
     return nullptr;
   }
   return std::move(bundle.Value());

@@ -70,6 +70,11 @@ class AssetBundleManager : public Singleton<AssetBundleManager> {
   Handle<AssetBundle> LoadAssetBundle(const std::string& name);
   // Gives back one use of each dependency, then of the item's bundle; nothing for nullptr.
   void ReleaseAsset(const ResouceItem* item);
+  // Why the last bundle read, or the last configuration load, failed to read its file (a
+  // missing file, a container that does not decrypt under the bundle pass phrase in use, a
+  // file that is no container or holds no bundle), naming the bundle; "" after a read that
+  // succeeded.
+  [[nodiscard]] const std::string& ReadError() const { return m_ReadError; }
 
   // The configuration's item; loads nothing.
   [[nodiscard]] std::shared_ptr<ResouceItem> FindResourceItme(std::uint32_t crc) const;
@@ -100,14 +105,15 @@ class AssetBundleManager : public Singleton<AssetBundleManager> {
   };
   // Decrypts the configuration bundle and loads its text asset; logs and gives an empty
   // ConfigText when it cannot.
-  [[nodiscard]] ConfigText ReadConfigText(const std::string& path) const;
+  [[nodiscard]] ConfigText ReadConfigText(const std::string& path);
   void FillTable(const class AssetBundleConfigView& config);
-  [[nodiscard]] std::shared_ptr<AssetBundle> ReadBundle(const std::string& name, const std::string& path) const;
+  [[nodiscard]] std::shared_ptr<AssetBundle> ReadBundle(const std::string& name, const std::string& path);
 
   // A configuration load has been started.
   bool init = false;
   // A configuration has been loaded; the table is in use.
   bool m_ConfigLoaded = false;
+  std::string m_ReadError;
 };
 
 }  // namespace hotstart

@@ -162,6 +162,19 @@ const Row kRows[] = {
 
 constexpr const char* kCdnPath = "/cdn.json";
 constexpr const char* kDocPath = "/HotFix/ServerInfo.xml";
+
+// How the reason that the server document could not be read begins, for a faulty document.
+std::string DocumentReason(Fault fault) {
+  switch (fault) {
+    case Fault::NotFound: return "the server answered HTTP 404";
+    case Fault::ServerError: return "the server answered HTTP 500";
+    case Fault::Traversal:
+    case Fault::BadSize:
+    case Fault::BadMd5: return "the game cannot use it: file ";
+    case Fault::TinyElements: return "it is too costly to read: ";
+    default: return "the fetch failed: ";
+  }
+}
 constexpr const char* kPatchPath = "/HotFix/1/a.bin";
 constexpr const char* kOtherPath = "/HotFix/1/b.bin";
 
@@ -411,6 +424,10 @@ TEST_P(FaultMatrixTest, RoadEndsAsExpected) {
   EXPECT_EQ(counts.cdnFinished, 1);
   EXPECT_EQ(counts.versionChecked, 1);
   EXPECT_EQ(counts.serverInfoErrors, row.outcome == kNoDocument ? 1 : 0);
+  if (row.outcome == kNoDocument) {
+    const std::string& why = counts.serverInfoError;
+    EXPECT_TRUE(why.starts_with(DocumentReason(row.fault))) << why;
+  }
   EXPECT_EQ(counts.downloadFinished, row.outcome == kFinished ? 1 : 0);
   EXPECT_EQ(counts.itemErrors, row.outcome == kFilesFail ? 1 : 0);
   if (row.outcome == kFilesFail) {

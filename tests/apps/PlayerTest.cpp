@@ -15,6 +15,7 @@
 #include "support/ChildProcess.h"
 #include "support/NginxServer.h"
 #include "support/PackRun.h"
+#include "support/SampleGame.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -29,22 +30,11 @@ struct PlayerResult {
 
 class PlayerTest : public ::testing::Test {
  protected:
-  PlayerTest() {
-    fs::copy(fs::path(HOTSTART_SAMPLE_DIR) / "app", dir.Path() / "app", fs::copy_options::recursive);
-    fs::copy(fs::path(HOTSTART_SAMPLE_DIR) / "server", nginx.Root(), fs::copy_options::recursive);
-    const std::string cdn = R"({"web":[")" + nginx.HostPort() + R"("]})";
-    nginx.Write("cdn.json", cdn);
-    test::WriteFile(dir.Path() / "app/resources/cdn.json", cdn);
-  }
-
   PlayerResult Play(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--resources",   (dir.Path() / "app/resources").string(),
-                                     "--packed",      (dir.Path() / "app/packed").string(),
-                                     "--persistent",  (dir.Path() / "persistent").string(),
-                                     "--hot-url",     nginx.HostPort(),
-                                     "--max-seconds", "30"};
+    std::vector<std::string> args = game.Args();
+    args.insert(args.end(), {"--max-seconds", "30"});
     args.insert(args.end(), extra.begin(), extra.end());
-    const std::string out = (dir.Path() / ("run" + std::to_string(++runs) + ".log")).string();
+    const std::string out = (game.dir.Path() / ("run" + std::to_string(++runs) + ".log")).string();
     test::ChildProcess player(HOTSTART_PLAYER, args, out);
     PlayerResult run;
     EXPECT_TRUE(player.Wait(60)) << "the player did not end";
@@ -53,12 +43,10 @@ class PlayerTest : public ::testing::Test {
     return run;
   }
 
-  std::vector<std::string> Trusted() const {
-    return {"--trust-key", (fs::path(HOTSTART_SAMPLE_DIR) / "sign.key.pub").string()};
-  }
+  std::vector<std::string> Trusted() const { return {"--trust-key", test::SampleGame::TrustKey()}; }
 
-  test::TempDir dir;
-  test::NginxServer nginx{dir.Path() / "server"};
+  test::SampleGame game;
+  test::NginxServer& nginx = game.nginx;
   int runs = 0;
 };
 
@@ -119,12 +107,12 @@ TEST_F(PlayerTest, ThePackedOnlyBuildStartsFromItsBytesFiles) {
   ASSERT_TRUE(fs::exists(only / "packed/GameCode.dll.bytes.sig"));
   std::vector<std::string> args = {"--resources",   (only / "resources").string(),
                                    "--packed",      (only / "packed").string(),
-                                   "--persistent",  (dir.Path() / "persistent").string(),
+                                   "--persistent",  (game.dir.Path() / "persistent").string(),
                                    "--hot-url",     nginx.HostPort(),
                                    "--scene",       (only / "resources/PackedScene.json").string(),
                                    "--max-seconds", "30"};
   for (const auto& arg : Trusted()) args.push_back(arg);
-  const std::string out = (dir.Path() / "packed-only.log").string();
+  const std::string out = (game.dir.Path() / "packed-only.log").string();
   test::ChildProcess player(HOTSTART_PLAYER, args, out);
   ASSERT_TRUE(player.Wait(60)) << "the player did not end";
   const std::string output = test::ReadFile(out);

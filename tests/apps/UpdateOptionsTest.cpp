@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <hotstart/foundation/CryptoSettings.h>
 #include "support/PackRun.h"
 #include "support/TempDir.h"
 
@@ -27,6 +30,41 @@ TEST(UpdateOptionsTest, DefaultsFollowTheHotResourceHost) {
   EXPECT_TRUE(parsed->networkRes);
   EXPECT_EQ(parsed->platform, RuntimePlatform::WindowsPlayer);
   EXPECT_EQ(parsed->persistent, f.dir.Str() + "/p");  // no trailing "/"
+}
+
+// The phrase goes into the library's setting, as hotstart-pack sets it, and nowhere else.
+TEST(UpdateOptionsTest, PassPhraseFromKeyFileKeyOrEnvironment) {
+  Folders f;
+  const std::string keyFile = f.dir.Write("phrase", "from the file\r\nsecond line").string();
+  const struct {
+    std::vector<std::string> args;
+    const char* environment;  // HOTSTART_KEY, nullptr for none
+    const char* phrase;       // the setting afterwards; nullptr: the parse fails
+    const char* error;
+  } cases[] = {
+      {{"--key-file", keyFile}, "from the environment", "from the file", ""},
+      {{"--key=on the line"}, "from the environment", "on the line", ""},
+      {{}, "from the environment", "from the environment", ""},
+      {{}, nullptr, "Pirla", ""},
+      {{"--key="}, nullptr, nullptr, "--key: "},
+      {{"--key-file", f.dir.Write("empty", "\n").string()}, nullptr, nullptr, "--key-file: the key file '"},
+      {{"--key-file", "/no/such/file"}, nullptr, nullptr, "--key-file: "},
+      {{"--key", "a", "--key-file", keyFile}, nullptr, nullptr, "--key excludes --key-file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
+    if (c.environment) ::setenv("HOTSTART_KEY", c.environment, 1);
+    auto parsed = UpdateOptions::Parse(f.Args(c.args));
+    ::unsetenv("HOTSTART_KEY");
+    if (c.phrase) {
+      ASSERT_TRUE(parsed) << parsed.Error();
+      EXPECT_EQ(CryptoSettings::BundlePassPhrase().View(), c.phrase);
+    } else {
+      ASSERT_FALSE(parsed);
+      EXPECT_TRUE(parsed.Error().starts_with(c.error)) << parsed.Error();
+    }
+    CryptoSettings::SetBundlePassPhrase("");
+  }
 }
 
 TEST(UpdateOptionsTest, ReadsEveryOption) {

@@ -367,7 +367,11 @@ TEST_P(DocumentEntryTest, AnEntryTheRoadCannotUseRefusesTheDocument) {
   site.SetDocument(doc);
   PackRun r = test::RunUpdate(game.Args(site.Host()));
   EXPECT_EQ(r.code, c.status) << r.out << r.err;
-  EXPECT_EQ(Count(r.out + r.err, c.says), 1) << r.out << r.err;
+  // A refused document is told twice: in the library's line and as the summary's reason.
+  EXPECT_EQ(Count(r.out + r.err, c.says), c.status == 2 ? 2 : 1) << r.out << r.err;
+  if (c.status == 2) {
+    EXPECT_EQ(Count(r.err, "could not be read: the game cannot use it: file 2 "), 1) << r.err;
+  }
   EXPECT_EQ(Count(r.out + r.err, "infM") + Count(r.out + r.err, "nanM"), 0) << "no size shown as no number";
   if (c.status != 0) {
     EXPECT_EQ(site.Gets("a.bin") + site.Gets("b.bin"), 0);
@@ -482,6 +486,38 @@ TEST(UpdateProgramTest, ListedNamesThatLookLikeTemporaryFilesArriveWhole) {
   EXPECT_TRUE(NoTemporaryFiles(game));
 }
 
+// A server document that cannot be written to the persistent folder says why.
+TEST(UpdateProgramTest, ADocumentThatCannotBeSavedSaysWhy) {
+  Game game;
+  Site site;
+  ASSERT_EQ(test::RunUpdate(game.Args(site.Host())).code, 0);  // the copies and files are in place
+  // Blanks after the root element: a document larger than the file size limit below.
+  site.SetDocument(test::ServerInfoXml("1.0.0", 1, site.files) + std::string(256 * 1024, ' '));
+  const PackRun r = test::RunUpdate(game.Args(site.Host()), "trap '' XFSZ; ulimit -f 64; ");
+  EXPECT_EQ(r.code, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("ServerInfo.xml could not be read: the fetch failed: cannot write '"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("ServerInfo.xml.part' for http://" + site.Host() + "/HotFix/ServerInfo.xml: File too large"),
+            std::string::npos)
+      << r.err;
+}
+
+// A document whose files are tagged for other platforms only is no "up to date".
+TEST(UpdateProgramTest, ADocumentWithNothingForThisPlatformSaysSo) {
+  Game game;
+  Site site;
+  for (Patch& file : site.files) file.Platform = "Android;IOS";
+  site.SetDocument(test::ServerInfoXml("1.0.0", 1, site.files));
+  const PackRun r = test::RunUpdate(game.Args(site.Host()));
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("nothing for this platform on the server: game version 1.0.0 lists 2 files, none tagged for "
+                       "Windows: "),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("up to date"), std::string::npos) << r.out;
+  EXPECT_EQ(site.Gets("a.bin") + site.Gets("b.bin"), 0);
+}
+
 TEST(UpdateProgramTest, ADocumentTooCostlyToReadIsRefusedWithAClearError) {
   Game game;
   Site site;
@@ -496,7 +532,9 @@ TEST(UpdateProgramTest, ADocumentTooCostlyToReadIsRefusedWithAClearError) {
   const PackRun r = test::RunUpdate(game.Args(site.Host()));
   EXPECT_EQ(r.code, 2) << r.out << r.err;
   EXPECT_EQ(Count(r.err, "[error] HotPatchManager: the server document '"), 1) << r.err;
-  EXPECT_EQ(Count(r.err, "more than 8 times its size; refused"), 1) << r.err;
+  // Once in the library's line, once as the reason the summary gives.
+  EXPECT_EQ(Count(r.err, "more than 8 times its size; refused"), 2) << r.err;
+  EXPECT_EQ(Count(r.err, "ServerInfo.xml could not be read: it is too costly to read: '"), 1) << r.err;
   EXPECT_EQ(site.Gets("a.bin"), 0);
 }
 

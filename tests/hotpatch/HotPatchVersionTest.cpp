@@ -122,30 +122,39 @@ TEST_F(HotPatchVersionTest, UnreadableOrFaultyDocumentsReportServerInfoError) {
   badName.name = "../x.ab";
   farUrl.url = "http://elsewhere/x.ab";
   upUrl.url = "../../x.ab";
-  const std::pair<const char*, std::string> cases[] = {
-      {"malformed", "<ServerInfo><GameVersion"},
-      {"not a number", R"(<ServerInfo><GameVersion Version="1.0.0"><Patches Version="x"/></GameVersion></ServerInfo>)"},
-      {"other root", "<Other/>"},
-      {"missing Name", with(noName)},
-      {"repeated Name", with(good)},
-      {"missing Url", with(noUrl)},
-      {"missing Platform", with(noPlatform)},
-      {"missing MD5", with(noMd5)},
-      {"name with a folder", with(badName)},
-      {"address elsewhere", with(farUrl)},
-      {"address above the folder", with(upUrl)},
+  // Each with how the reason for the failed read begins.
+  const struct {
+    const char* name;
+    std::string document;
+    const char* reason;
+  } cases[] = {
+      {"malformed", "<ServerInfo><GameVersion", "it is no server document: "},
+      {"not a number", R"(<ServerInfo><GameVersion Version="1.0.0"><Patches Version="x"/></GameVersion></ServerInfo>)",
+       "it is no server document: "},
+      {"other root", "<Other/>", "it is no server document: the root element is 'Other'"},
+      {"a web page", "<html><body>Welcome</body></html>", "it is no server document: the root element is 'html'"},
+      {"missing Name", with(noName), "the game cannot use it: file 2 "},
+      {"repeated Name", with(good), "the game cannot use it: file 2 "},
+      {"missing Url", with(noUrl), "the game cannot use it: file 2 "},
+      {"missing Platform", with(noPlatform), "the game cannot use it: file 2 "},
+      {"missing MD5", with(noMd5), "the game cannot use it: file 2 "},
+      {"name with a folder", with(badName), "the game cannot use it: file 2 "},
+      {"address elsewhere", with(farUrl), "the game cannot use it: file 2 "},
+      {"address above the folder", with(upUrl), "the game cannot use it: file 2 "},
   };
-  for (const auto& [name, document] : cases) {
-    SCOPED_TRACE(name);
-    Serve(document);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve(c.document);
     EXPECT_FALSE(Check());
     EXPECT_EQ(events, "EF");
-    EXPECT_EQ(ReadFile(Saved("ServerInfo.xml")), document);
+    EXPECT_EQ(ReadFile(Saved("ServerInfo.xml")), c.document);
+    EXPECT_TRUE(scene.Manager().ServerInfoReadError().starts_with(c.reason)) << scene.Manager().ServerInfoReadError();
   }
   fs::remove(server.Root() / "HotFix/ServerInfo.xml");
   EXPECT_FALSE(Check());
   EXPECT_EQ(events, "EF");
   EXPECT_TRUE(ReadFile(Saved("ServerInfo.xml")).find("404") != std::string::npos);
+  EXPECT_EQ(scene.Manager().ServerInfoReadError(), "the server answered HTTP 404");
 
   // A faulty entry of another game version does not matter.
   PatchFile other("o.ab");
@@ -153,6 +162,7 @@ TEST_F(HotPatchVersionTest, UnreadableOrFaultyDocumentsReportServerInfoError) {
   Serve(ServerDocument({{"0.1.0", {{1, {other}}}}, {"1.0.0", {{1, {good}}}}}));
   EXPECT_TRUE(Check());
   EXPECT_EQ(events, "T");
+  EXPECT_EQ(scene.Manager().ServerInfoReadError(), "");
 }
 
 TEST_F(HotPatchVersionTest, PlatformTagsSelectTheFiles) {

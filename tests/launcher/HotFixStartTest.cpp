@@ -266,8 +266,10 @@ TEST(HotFixStartTest, AMissingBundleStopsTheStartWithAnErrorAndADialogThatQuits)
   LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
-  EXPECT_EQ(HotFixStart::Instance()->StopReason(), "'CoreLib.dll' is missing from the bundles");
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "the game cannot start: 'CoreLib.dll' is missing from the bundles"));
+  // The reason names the bundle that is missing, not only the asset it would have held.
+  const std::string reason = HotFixStart::Instance()->StopReason();
+  EXPECT_TRUE(reason.starts_with("'CoreLib.dll' cannot be read: the bundle 'code' is missing at ")) << reason;
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "the game cannot start: " + reason));
   EXPECT_TRUE(StartLines(log).empty());
   EXPECT_EQ(scene.FrontDialog().title, HotFixStart::kStopTitle);
   ASSERT_TRUE(HeadlessView::Click(scene.GetEngine(), scene.FrontDialog().cancel));

@@ -147,6 +147,9 @@ const CheckCase kCheckCases[] = {
      "whose last segment, decoded, is not its Name", false},
     {"UpperCaseDigest", R"(Name="b" Url="1/b" Platform="StandaloneWindows64" MD5="^" Size="1")",
      "not 32 lower-case hex digits", false},
+    {"NoPlatformDownloadsIt", R"(Name="b" Url="1/b" Platform="Windows" MD5="@" Size="1")",
+     "has Platform 'Windows', which no platform downloads; the tags are StandaloneWindows64 (--platform Windows",
+     false},
 };
 
 class ServerInfoCheckTest : public ::testing::TestWithParam<CheckCase> {};
@@ -193,6 +196,47 @@ TEST_P(ServerInfoCheckTest, FailsOnEveryEntryTheGameRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerInfoCheckTest, ::testing::ValuesIn(kCheckCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The publishing path as a game's developer walks it: the document lists only the patch files,
+// takes only platform tags the game reads, and its check names where each file is fetched from.
+TEST(PackOutputs, ServerInfoListsThePatchFilesUnderTagsTheGameReads) {
+  test::TempDir dir;
+  dir.Write("HotFix/1/code", "code");
+  dir.Write("HotFix/1/.hidden", "an editor's file");
+  const fs::path doc = dir.Path() / "HotFix/1/ServerInfo.xml";  // written among the files
+  const std::string write = "serverinfo --folder " + Quoted(dir.Path() / "HotFix/1") +
+                            " --url-prefix 1/ --game-version 1.0.0 --patch 1 --out " + Quoted(doc) + " --platform ";
+
+  PackRun r = test::RunPack(write + "Windows");
+  EXPECT_EQ(r.code, test::kMisuseStatus);
+  EXPECT_NE(r.err.find("--platform 'Windows' holds 'Windows', which no platform of the game reads; the tags are "
+                       "StandaloneWindows64 (--platform Windows or WindowsEditor), Android (--platform Android), "
+                       "IOS (--platform iPhone), iOS (--platform iPhone), WebGL (--platform WebGL)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(doc));
+  EXPECT_EQ(test::RunPack(write + "';'").code, test::kMisuseStatus);
+
+  for (int run = 1; run <= 2; ++run) {  // the second run finds its own earlier output in the folder
+    r = test::RunPack(write + "'StandaloneWindows64;Android'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto info = BinarySerializeOpt::XmlFromText<ServerInfo>(test::ReadFile(doc));
+    ASSERT_TRUE(info) << info.Error();
+    const auto& files = info->GameVersion.at(0).Patches.at(0).Files;
+    ASSERT_EQ(files.size(), 1u) << "run " << run;
+    EXPECT_EQ(files[0].Name, "code");
+  }
+
+  r = test::RunPack("serverinfo-check " + Quoted(doc) + " --hot-url 127.0.0.1:8080");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("  code (StandaloneWindows64;Android): http://127.0.0.1:8080/HotFix/1/code\n"),
+            std::string::npos)
+      << r.out;
+  r = test::RunPack("serverinfo --help");
+  EXPECT_NE(r.out.find("http:// + the\nhotstart-update --hot-url + --hot-dir (default /HotFix/) + --url-prefix"),
+            std::string::npos)
+      << r.out;
+}
 
 TEST(PackOutputs, DecryptOfAPlainFileFailsAndLeavesItAsItIs) {
   test::TempDir dir;

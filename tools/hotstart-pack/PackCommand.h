@@ -98,6 +98,10 @@ using OutJson =
 // command line.
 CLI::Option* AddReleaseOption(CLI::App& command, std::uint64_t& release);
 
+// The platform tags the game reads, each with the hotstart-update --platform that downloads
+// files carrying it: "StandaloneWindows64 (--platform Windows or WindowsEditor), ...".
+[[nodiscard]] std::string PlatformTagsHelp();
+
 // The signing key in `file`, its text cleared from memory once read; nothing (reported) when
 // it cannot be read.
 std::optional<Ed25519PrivateKey> ReadSigningKey(const std::string& file);

@@ -275,14 +275,21 @@ int Inspect(const std::string& as, bool json, const std::vector<std::string>& fi
   return 0;
 }
 
+struct CheckArgs {
+  std::string document;
+  std::string hotUrl = "HOST";  // as hotstart-update --hot-url
+  std::string hotDir = "/HotFix/";
+};
+
 // The rules the hot update relies on: every entry one the game takes (PatchFault), unique
 // names per patch set, the last Url segment (percent-decoded) equal to Name, MD5 texts in
-// lower-case hexadecimal.
-int ServerInfoCheck(const std::vector<std::string>& args) {
-  auto bytes = FileTool::ReadFile(args[0]);
+// lower-case hexadecimal, a platform that downloads each file. Each file of a current patch
+// set is listed with the address the game fetches it from.
+int ServerInfoCheck(const CheckArgs& args) {
+  auto bytes = FileTool::ReadFile(args.document);
   if (!bytes) return Fail(bytes.Error());
   auto info = BinarySerializeOpt::XmlFromText<ServerInfo>(ToText(bytes.Value()));
-  if (!info) return Fail("cannot read '" + args[0] + "': " + info.Error());
+  if (!info) return Fail("cannot read '" + args.document + "': " + info.Error());
   int problems = 0;
   auto problem = [&](const std::string& text) {
     ++problems;
@@ -307,12 +314,20 @@ int ServerInfoCheck(const std::vector<std::string>& args) {
                   "' whose last segment, decoded, is not its Name");
         if (IsMd5Text(file.MD5, false) && !IsMd5Text(file.MD5, true))
           problem(where + entry + "has MD5 '" + file.MD5 + "', not 32 lower-case hex digits");
+        if (!file.Platform.empty() && !ListedOn(RuntimePlatform::WindowsEditor, file.Platform))
+          problem(where + entry + "has Platform '" + text::Printable(file.Platform) +
+                  "', which no platform downloads; the tags are " + PlatformTagsHelp());
       }
     }
     std::printf("game version '%s': %zu patch sets, current %d with %zu files\n",
                 text::Printable(version.Version).c_str(), version.Patches.size(),
                 version.Patches.empty() ? 0 : version.Patches.back().Version,
                 version.Patches.empty() ? 0 : version.Patches.back().Files.size());
+    if (version.Patches.empty()) continue;
+    for (const Patch& file : version.Patches.back().Files)
+      std::printf("  %s (%s): http://%s%s%s\n", text::Printable(file.Name).c_str(),
+                  text::Printable(file.Platform).c_str(), args.hotUrl.c_str(), args.hotDir.c_str(),
+                  text::Printable(file.Url).c_str());
   }
   return problems == 0 ? 0 : 1;
 }
@@ -374,12 +389,15 @@ void AddFormatCommands(Commands& commands) {
   pair("abmd5", "the same as md5list", {"folder", "bundle folder"}, {"output", "output file"}, &Md5List);
   pair("config", "write the bundle configuration of a JSON list of entries", {"description", "description.json"},
        {"output", "output file"}, &Config);
-  auto check = std::make_shared<std::string>();
-  commands
-      .Add("serverinfo-check", "read a server information document and check its files",
-           [check] { return ServerInfoCheck({*check}); })
-      .add_option("document", *check, "ServerInfo.xml")
-      ->required();
+  auto check = std::make_shared<CheckArgs>();
+  auto& checkCommand =
+      commands.Add("serverinfo-check",
+                   "read a server information document, check its files and name the address each is fetched from",
+                   [check] { return ServerInfoCheck(*check); });
+  checkCommand.add_option("document", check->document, "ServerInfo.xml")->required();
+  checkCommand.add_option("--hot-url", check->hotUrl, "the game's hot-resource server, as hotstart-update takes it")
+      ->type_name("HOST[:PORT]");
+  checkCommand.add_option("--hot-dir", check->hotDir, "its hot-resource folder (default /HotFix/)")->type_name("DIR");
 }
 
 }  // namespace hotstart::pack

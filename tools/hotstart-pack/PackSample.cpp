@@ -48,6 +48,46 @@ std::string EncodedPath(std::string_view path) {
   }
 }
 
+// Why the Platform text `tags` would select a file on no platform, or holds a tag that no
+// platform reads; "" when each ";"-separated tag is one the game reads.
+std::string PlatformTagsFault(std::string_view tags) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = tags.find(';', start);
+    const std::string_view tag = tags.substr(start, end - start);
+    const bool known = std::any_of(std::begin(kPlatformTags), std::end(kPlatformTags),
+                                   [tag](const PlatformTag& t) { return t.tag == tag; });
+    if (!tag.empty() && !known)
+      return "--platform '" + text::Printable(tags) + "' holds '" + text::Printable(tag) +
+             "', which no platform of the game reads; the tags are " + PlatformTagsHelp() + ", joined with ';'";
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (!ListedOn(RuntimePlatform::WindowsEditor, tags)) return "--platform '" + text::Printable(tags) + "' holds no tag";
+  return {};
+}
+
+// Whether `file` is what an earlier run of the command wrote (`out`), or hidden.
+bool NoPatchFile(const fs::path& file, const std::string& out) {
+  if (file.filename().string().starts_with('.')) return true;
+  std::error_code ec;
+  return fs::equivalent(file, out, ec);
+}
+
+}  // namespace
+
+std::string PlatformTagsHelp() {
+  std::string text;
+  for (const PlatformTag& t : kPlatformTags) {
+    if (!text.empty()) text += ", ";
+    text += std::string(t.tag) + " (--platform " + std::string(PlatformName(t.platform)) +
+            (t.platform == RuntimePlatform::WindowsPlayer ? " or WindowsEditor)" : ")");
+  }
+  return text;
+}
+
+namespace {
+
 // `flags`: the value of each option by its name, "--folder" and so on.
 int ServerInfoCommand(std::map<std::string, std::string> flags) {
   if (auto e = Missing(flags, {"--folder", "--game-version", "--patch", "--platform", "--out"}); !e.empty())
@@ -69,11 +109,13 @@ int ServerInfoCommand(std::map<std::string, std::string> flags) {
     return Misuse("--patch '" + flags["--patch"] + "' is not a whole number");
   }
   patches.Des = flags["--des"];
+  if (auto fault = PlatformTagsFault(flags["--platform"]); !fault.empty()) return Misuse(fault);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return Fail("no folder '" + folder + "'");
   std::vector<fs::path> files;
   for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-    if (std::error_code type; it->is_regular_file(type)) files.push_back(it->path());
+    if (std::error_code type; it->is_regular_file(type) && !NoPatchFile(it->path(), flags["--out"]))
+      files.push_back(it->path());
   if (ec) return Fail("cannot list '" + folder + "': " + ec.message());
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
@@ -106,8 +148,16 @@ int ServerInfoCommand(std::map<std::string, std::string> flags) {
 
 void AddSampleCommands(Commands& commands) {
   auto flags = std::make_shared<std::map<std::string, std::string>>();
-  auto& command = commands.Add("serverinfo", "write a server information document listing every file of the folder",
-                               [flags] { return ServerInfoCommand(*flags); });
+  auto& command =
+      commands.Add("serverinfo", "write a server information document listing the patch files of the folder",
+                   [flags] { return ServerInfoCommand(*flags); });
+  command.footer(
+      "Every file of the folder is listed except hidden ones and the document itself. The game fetches a\n"
+      "file from its hot-resource address and folder followed by the file's Url: http:// + the\n"
+      "hotstart-update --hot-url + --hot-dir (default /HotFix/) + --url-prefix + the file name. So with\n"
+      "the folder served as HotFix/1/, give --url-prefix 1/. serverinfo-check names each address.\n"
+      "Platform tags: " +
+      PlatformTagsHelp() + ".\n" + command.get_footer());
   const struct {
     const char* name;
     const char* help;
@@ -116,8 +166,8 @@ void AddSampleCommands(Commands& commands) {
       {"--folder", "folder of the patch files", true},
       {"--game-version", "game version the patch set belongs to", true},
       {"--patch", "number of the patch set", true},
-      {"--platform", "platform tags of every file, e.g. \"StandaloneWindows64;Android;IOS\"", true},
-      {"--url-prefix", "put before each file name to make its Url", false},
+      {"--platform", "platform tags of every file, joined with ';', e.g. \"StandaloneWindows64;Android;IOS\"", true},
+      {"--url-prefix", "put before each file name to make its Url, relative to the hot-resource folder", false},
       {"--des", "description of the patch set", false},
       {"--out", "ServerInfo.xml to write", true},
   };

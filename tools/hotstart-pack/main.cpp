@@ -8,12 +8,11 @@
 #include <iterator>
 #include <string>
 
-#include <openssl/crypto.h>
-#include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/platform/JsonNesting.h>
 #include <hotstart/platform/Text.h>
 #include "PackCommand.h"
+#include "passphrase/PassPhrase.h"
 
 namespace hotstart::pack {
 namespace {
@@ -22,24 +21,9 @@ namespace {
 constexpr const char* kStatus =
     "Give a name that begins with '-' after '--'.\n"
     "exit status: 0 done, 1 failed, 64 bad command line";
-constexpr const char* kPassPhrase =
-    "The bundle pass phrase (encrypt, decrypt, bundle --encrypt, inspect of containers) comes from\n"
-    "--key-file, --key or the environment variable HOTSTART_KEY, in that order; the built-in one\n"
-    "otherwise. --key shows the phrase to everyone who can list processes.\n";
-
-// The pass phrase in a key file: its first line, without the line break.
-Result<std::string> ReadKeyFile(const std::string& path) {
-  auto bytes = FileTool::ReadFile(path);
-  if (!bytes) return Result<std::string>::Failure(bytes.Error());
-  std::string phrase(bytes->begin(), bytes->end());
-  OPENSSL_cleanse(bytes->data(), bytes->size());
-  if (auto end = phrase.find_first_of("\r\n"); end != std::string::npos) {
-    OPENSSL_cleanse(phrase.data() + end, phrase.size() - end);
-    phrase.resize(end);
-  }
-  if (phrase.empty()) return Result<std::string>::Failure("the key file '" + path + "' holds no pass phrase");
-  return phrase;
-}
+constexpr const char* kPassPhraseUsers =
+    "The commands that use the bundle pass phrase: encrypt, decrypt, bundle --encrypt, inspect of\n"
+    "containers. ";
 
 int Misuse(const CLI::App& app, const std::string& text) {
   std::string where = app.get_name();
@@ -121,10 +105,8 @@ int main(int argc, char** argv) {
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // the last one given counts
   app.fallthrough();          // the pass phrase options also after the command
   app.footer(pack::kStatus);  // inherited by each command
-  std::string phrase, keyFile;
-  auto* key = app.add_option("--key", phrase, "bundle pass phrase");
-  auto* keyFileOption =
-      app.add_option("--key-file", keyFile, "file whose first line is the bundle pass phrase")->excludes(key);
+  PassPhraseOptions passPhrase;
+  passPhrase.Define(app);
 
   pack::Commands commands(app);
   pack::AddFormatCommands(commands);
@@ -132,39 +114,21 @@ int main(int argc, char** argv) {
   pack::AddBundleCommands(commands);
   pack::AddSampleCommands(commands);
   pack::AddCodeCommands(commands);
-  app.footer(std::string(pack::kPassPhrase) + pack::kStatus);
+  app.footer(std::string(pack::kPassPhraseUsers) + PassPhraseOptions::kHelp + pack::kStatus);
 
   // Keep the phrase out of the process listing once it is read.
-  auto wipeArguments = [&] {
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--key") == 0 && i + 1 < argc)
-        OPENSSL_cleanse(argv[i + 1], std::strlen(argv[i + 1]));
-      else if (std::strncmp(argv[i], "--key=", 6) == 0)
-        OPENSSL_cleanse(argv[i] + 6, std::strlen(argv[i] + 6));
-    }
-  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
-    wipeArguments();
+    PassPhraseOptions::WipeArguments(argc, argv);
     return app.exit(e);  // --help, --version: standard output
   } catch (const CLI::ParseError& e) {
-    wipeArguments();
-    SecureClear(phrase);
+    PassPhraseOptions::WipeArguments(argc, argv);
     return pack::Misuse(app, e.what());
   }
-  wipeArguments();
-  if (*keyFileOption) {
-    auto read = pack::ReadKeyFile(keyFile);
-    if (!read) return pack::Fail(read.Error());
-    phrase = std::move(read.Value());
-  } else if (*key) {
-    if (phrase.empty()) return pack::Misuse(app, "--key: the pass phrase is empty");
-  } else if (const char* env = std::getenv("HOTSTART_KEY"); env && *env) {
-    phrase = env;
-  }
-  if (!phrase.empty()) CryptoSettings::SetBundlePassPhrase(phrase);
-  SecureClear(phrase);
+  PassPhraseOptions::WipeArguments(argc, argv);
+  if (auto applied = passPhrase.Apply(); !applied)
+    return passPhrase.FromKeyFile() ? pack::Fail(applied.Error()) : pack::Misuse(app, applied.Error());
   // Library log lines go to standard error, where the platform writes them.
   return commands.Run();
 }
