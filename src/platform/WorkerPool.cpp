@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <openssl/crypto.h>
 #include <sched.h>
 
 #include <hotstart/platform/Engine.h>
@@ -128,10 +129,22 @@ bool WorkerPool::StartLocked() {
 
 void WorkerPool::Work() {
   std::vector<std::uint8_t> buffer;  // this thread's, reused by every job it runs
+  bool ranJobs = false;
   std::unique_lock lock(mutex_);
   for (;;) {
+    if (ranJobs && batches_.empty()) {
+      // The jobs hash with OpenSSL, which keeps state per thread until the thread ends. An
+      // idle thread gives it back now: at the process's exit OpenSSL may be cleaned up before
+      // the pool's threads end, and their state would be lost.
+      lock.unlock();
+      OPENSSL_thread_stop();
+      lock.lock();
+      ranJobs = false;
+      continue;
+    }
     queued_.wait(lock, [this] { return stopping_ || !batches_.empty(); });
     if (stopping_) return;
+    ranJobs = true;
     WorkerBatch* batch = batches_.front();
     const std::size_t index = batch->next_++;
     if (batch->next_ == batch->count_) batches_.pop_front();
