@@ -29,8 +29,8 @@ const char* PlayerOptions::Usage() {
          "  --max-seconds S      give up after S seconds (default 600)\n"
          "  --max-frames N       give up after N frames (default: no limit)\n"
          "exit status: 0 the game's first scene runs and the loading panel is hidden, 2 quit from a dialog,\n"
-         "             3 the start stopped, 4 a frame or time limit passed, 64 bad command line,\n"
-         "             1 any other failure\n"
+         "             3 the start stopped, 4 a frame or time limit passed, 7 the persistent folder in use\n"
+         "             by another run, 64 bad command line, 1 any other failure\n"
          "options of hotstart-update:\n";
 }
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/launcher/CommonConfirm.h>
 #include <hotstart/launcher/HotFixStart.h>
 #include <hotstart/launcher/HotFixUI.h>
@@ -50,6 +51,7 @@ int PlayerExitStatus(PlayerOutcome outcome) {
     case PlayerOutcome::QuitFromDialog: return 2;
     case PlayerOutcome::StartStopped: return 3;
     case PlayerOutcome::LimitPassed: return 4;
+    case PlayerOutcome::FolderInUse: return UpdateOptions::kFolderInUseStatus;
     case PlayerOutcome::Running: break;
   }
   return 1;
@@ -123,6 +125,15 @@ void PlayerRun::Answer(CommonConfirm& dialog, DialogAnswer answer) {
 }
 
 void PlayerRun::Decide() {
+  // The hot-update window's manager could not take the persistent folder: the game must not
+  // start on files another run is writing.
+  if (engine_.FindObjectOfType<HotFixUI>()) {
+    if (const std::string& error = HotPatchManager::Instance().FolderError(); !error.empty()) {
+      stopReason_ = error;
+      outcome_ = PlayerOutcome::FolderInUse;
+      return;
+    }
+  }
   // A packed-only first scene starts through the stand-alone loader, whose start object keeps
   // the name the copy is given; the game runs once that object has had its first frame.
   if (const LoadDll* loader = engine_.FindObjectOfType<LoadDll>()) {
@@ -166,6 +177,7 @@ std::string PlayerRun::Summary() const {
                           : "the game runs: its first scene object is made and the loading panel hidden";
     case PlayerOutcome::QuitFromDialog: return "quit from the dialog \"" + lastDialogTitle_ + "\"";
     case PlayerOutcome::StartStopped: return "error: the start stopped: " + stopReason_;
+    case PlayerOutcome::FolderInUse: return "error: " + stopReason_ + "; the game was not started";
     case PlayerOutcome::LimitPassed:
       return "error: no game after " + std::to_string(frames_) + " frames (" +
              std::to_string(static_cast<int>(engine_.RealtimeSinceStartup())) + " s)";

@@ -23,9 +23,10 @@ enum class PlayerOutcome {
   QuitFromDialog,  // a dialog's answer quit the application
   StartStopped,    // the start-up stopped before the game's code ran
   LimitPassed,     // the frame or time limit passed first
+  FolderInUse,     // another run holds the persistent folder
 };
 
-// 0, 2, 3, 4 for the outcomes above; 1 while running.
+// 0, 2, 3, 4, 7 for the outcomes above; 1 while running.
 [[nodiscard]] int PlayerExitStatus(PlayerOutcome outcome);
 
 class PlayerRun {

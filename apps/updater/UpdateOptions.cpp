@@ -56,7 +56,8 @@ void Define(CLI::App& app, Given& given) {
       "exit status: 0 done (up to date, or nothing to check), 2 server document unreadable,\n"
       "             3 files still failing after the last round, 4 network unreachable,\n"
       "             5 packed bundles that could not be copied, 6 built-in resources (Version, ABMD5)\n"
-      "             missing or unreadable, 64 bad command line, 1 any other failure");
+      "             missing or unreadable, 7 the persistent folder in use by another run,\n"
+      "             64 bad command line, 1 any other failure");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace hotstart {
 struct UpdateOptions {
   // Exit status of a bad command line, the same as hotstart-pack's.
   static constexpr int kMisuseStatus = EX_USAGE;
+  // Exit status of both programs when another run holds the persistent folder.
+  static constexpr int kFolderInUseStatus = 7;
 
   std::string resources;   // built-in resources: Version.txt, ABMD5.bytes, cdn.json
   std::string packed;      // the application's packed data; bundles in "AssetBundle/"

@@ -7,6 +7,7 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/ui/UIManager.h>
+#include "updater/UpdateOptions.h"
 
 namespace hotstart {
 
@@ -16,6 +17,7 @@ int ExitStatus(UpdateOutcome outcome) {
     case UpdateOutcome::ServerInfoUnreadable: return 2;
     case UpdateOutcome::FilesFailed: return 3;
     case UpdateOutcome::Unreachable: return 4;
+    case UpdateOutcome::FolderInUse: return UpdateOptions::kFolderInUseStatus;
     case UpdateOutcome::Running: break;
   }
   return 1;
@@ -23,6 +25,7 @@ int ExitStatus(UpdateOutcome outcome) {
 
 int ExitStatus(const UpdateRoad& road) {
   if (!road.Done()) return 1;
+  if (road.Outcome() == UpdateOutcome::FolderInUse) return ExitStatus(road.Outcome());  // nothing else was tried
   const UpdateRoad::Counts& c = road.Count();
   if (!c.packedListError.empty() || !c.versionTextError.empty()) return 6;
   if (!c.copyFailed.empty()) return 5;
@@ -46,6 +49,10 @@ void UpdateRoad::Begin(HotPatchManager& manager, bool networkRes) {
   // The window's creation step starts its road, with the packed MD5 list read first.
   window->Owner()->SetActive(true);
   counts_.packedListError = manager.PackedListError();
+  if (!manager.FolderError().empty()) {
+    folderError_ = manager.FolderError();
+    End(UpdateOutcome::FolderInUse);
+  }
   ReadView();
   Notify();
 }
@@ -64,13 +71,13 @@ void UpdateRoad::OnStep(HotFixUI::Step step, bool flag) {
       counts_.versionTextError = manager_->VersionTextError();
       counts_.gameVersion = manager_->CurVersion().value_or("");
       counts_.noPatchSet = !serverInfoError_ && !manager_->CurrentPatches();
-      if (flag) {
-        counts_.downloadFiles = manager_->LoadFileCount();
-        counts_.downloadKilobytes = manager_->LoadSumSize();
-      }
+      if (flag) counts_.downloadFiles = manager_->LoadFileCount();
       break;
     case HotFixUI::Step::DownloadStarted: break;
-    case HotFixUI::Step::DownloadFinished: ++counts_.downloadFinished; break;
+    case HotFixUI::Step::DownloadFinished:
+      ++counts_.downloadFinished;
+      counts_.downloadedBytes = manager_->DownloadedBytes();
+      break;
     case HotFixUI::Step::HandOver:
       // Here the game would start; the first hand-over ends the run.
       End(serverInfoError_ ? UpdateOutcome::ServerInfoUnreadable : UpdateOutcome::Finished);

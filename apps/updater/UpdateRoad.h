@@ -28,9 +28,10 @@ enum class UpdateOutcome {
   ServerInfoUnreadable,  // the server document could not be read
   FilesFailed,           // files still failed after the last round
   Unreachable,           // the network is unreachable
+  FolderInUse,           // another run holds the persistent folder
 };
 
-// 0, 2, 3, 4 for the outcomes above; 1 while running.
+// 0, 2, 3, 4, 7 for the outcomes above; 1 while running.
 [[nodiscard]] int ExitStatus(UpdateOutcome outcome);
 
 class UpdateRoad;
@@ -51,6 +52,8 @@ class UpdateRoad : public Component {
 
   [[nodiscard]] bool Done() const { return outcome_ != UpdateOutcome::Running; }
   [[nodiscard]] UpdateOutcome Outcome() const { return outcome_; }
+  // Why the persistent folder could not be taken, after FolderInUse.
+  [[nodiscard]] const std::string& FolderError() const { return folderError_; }
   // The failed names, each followed by ";", after FilesFailed.
   [[nodiscard]] const std::string& FailedNames() const { return failedNames_; }
   [[nodiscard]] const ProgressView& View() const { return view_; }
@@ -69,11 +72,11 @@ class UpdateRoad : public Component {
     std::int64_t copiedBytes = 0;         // what the copy wrote
     std::vector<std::string> copyFailed;  // packed bundles it could not copy
     int downloadFiles = 0;
-    float downloadKilobytes = 0;
-    std::string packedListError;   // why "ABMD5" could not be read; "" when it was
-    std::string versionTextError;  // why "Version" could not be read; "" when it was
-    std::string gameVersion;       // the local game version the check looked up
-    bool noPatchSet = false;       // the server lists no patch set for that game version
+    std::int64_t downloadedBytes = 0;  // what arrived, not what the document listed
+    std::string packedListError;       // why "ABMD5" could not be read; "" when it was
+    std::string versionTextError;      // why "Version" could not be read; "" when it was
+    std::string gameVersion;           // the local game version the check looked up
+    bool noPatchSet = false;           // the server lists no patch set for that game version
   };
   [[nodiscard]] const Counts& Count() const { return counts_; }
   // The network-resource switch given to Begin.
@@ -104,6 +107,7 @@ class UpdateRoad : public Component {
   ScopedConnection onItemError_;
   UpdateOutcome outcome_ = UpdateOutcome::Running;
   std::string failedNames_;
+  std::string folderError_;
   ProgressView view_;
   std::function<void(const ProgressView&)> statusListener_;
   Counts counts_;

@@ -42,6 +42,9 @@ UpdateSummary Summarise(const UpdateRoad& road, const std::string& unreachable, 
     case UpdateOutcome::Unreachable:
       out.errors.push_back("error: the network is unreachable: " + unreachable);
       return out;
+    case UpdateOutcome::FolderInUse:
+      out.errors.push_back("error: " + road.FolderError() + "; nothing was checked or written");
+      return out;
     case UpdateOutcome::Running: out.errors.push_back("error: the road stopped before its finish"); return out;
     case UpdateOutcome::Finished: break;
   }
@@ -56,7 +59,7 @@ UpdateSummary Summarise(const UpdateRoad& road, const std::string& unreachable, 
         "no patch set for game version " + c.gameVersion + " on the server: " + copied + ", nothing downloaded";
   } else {
     const std::string loaded = c.downloadFinished ? "downloaded " + std::to_string(c.downloadFiles) + " files (" +
-                                                        Megabytes(c.downloadKilobytes) + ")"
+                                                        Megabytes(static_cast<double>(c.downloadedBytes) / 1024.0) + ")"
                                                   : "nothing downloaded";
     out.result = (out.status == 0 ? "up to date: " : "finished with errors: ") + copied + ", " + loaded;
   }

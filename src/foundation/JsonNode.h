@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include <hotstart/platform/JsonNesting.h>
 #include <hotstart/platform/Result.h>
 
 namespace hotstart {
@@ -23,7 +24,7 @@ class JsonNode {
   enum class Kind { None, Object, Array, String, Number, Boolean };
   using Ptr = std::shared_ptr<JsonNode>;
 
-  static constexpr int kMaxDepth = 256;
+  static constexpr int kMaxDepth = kMaxJsonNesting;
 
   // A new empty node, of kind None until an item is added.
   JsonNode() = default;

@@ -52,6 +52,7 @@ Routine DownloadAssetBundle::Download(std::function<void()> callback) {
   options.saveTo = m_TempFilePath;
   options.md5 = true;
   options.writeBehind = true;
+  options.keepFree = {.bytes = HotPatchManager::diskReserveBytes, .fraction = HotPatchManager::diskReserveFraction};
   std::shared_ptr<HttpRequest> request = Engine::Current()->Http().Get(m_Url, options);
   m_WebRequest = request;
   m_StartDownload = true;

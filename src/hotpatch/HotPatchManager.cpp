@@ -1,11 +1,19 @@
 // Construction, folders and addresses, the version text and the services for the game code.
 #include <hotstart/hotpatch/HotPatchManager.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <hotstart/foundation/AES.h>
@@ -71,6 +79,7 @@ HotPatchManager::HotPatchManager() {
   m_LocalXmlPath = persistent + "/LocalInfo.xml";
   m_CdnPath = persistent + "/cdn.json";
   m_TempPath = persistent + "/" + kTempFolder;
+  m_LockPath = persistent + "/" + kLockFile;
   if (!hotUrlInitialised) {
     hotUrlInitialised = true;
     if (Engine* engine = Engine::Current()) hotUrl = engine->App().dataPath + "/../HotFix/";
@@ -95,6 +104,59 @@ std::int64_t HotPatchManager::PatchBodyLimit(float sizeKilobytes) {
   const double bytes = std::ceil(kilobytes * (1.0 + 1.0 / 65536)) * 1024.0;
   constexpr double kMarginBytes = 4096;
   return static_cast<std::int64_t>(std::min(bytes + kMarginBytes, 9.0e18));
+}
+
+bool HotPatchManager::HoldFolder() {
+  if (m_FolderLock) return true;
+  const std::string folder = std::filesystem::path(m_LockPath).parent_path().string();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  UniqueFd file(::open(m_LockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!file) {
+    m_FolderError = "cannot open the lock file " + m_LockPath + ": " + std::strerror(errno);
+    Log::Error("HotPatchManager: " + m_FolderError);
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(folderWaitSeconds);
+  bool told = false;
+  while (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) {
+      // A file system without locks: the folder is used as before, unguarded.
+      Log::Warning("HotPatchManager: the persistent folder " + folder +
+                   " cannot be locked against a second run: " + std::strerror(errno));
+      break;
+    }
+    if (errno != EWOULDBLOCK) {
+      m_FolderError = "cannot lock " + m_LockPath + ": " + std::strerror(errno);
+      Log::Error("HotPatchManager: " + m_FolderError);
+      return false;
+    }
+    // The holder's process id, written once it took the lock.
+    std::string holder(32, '\0');
+    const ssize_t got = ::pread(file.Get(), holder.data(), holder.size() - 1, 0);
+    holder.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    holder = holder.substr(0, holder.find_first_not_of("0123456789"));
+    const std::string other = holder.empty() ? "another run" : "another run (process " + holder + ")";
+    if (!told) {
+      Log::Info("HotPatchManager: the persistent folder " + folder + " is in use by " + other + "; waiting up to " +
+                text::Shortest(static_cast<float>(folderWaitSeconds)) + " s");
+      told = true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      m_FolderError = "the persistent folder " + folder + " is in use by " + other + "; waited " +
+                      text::Shortest(static_cast<float>(folderWaitSeconds)) + " s";
+      Log::Error("HotPatchManager: " + m_FolderError);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(file.Get(), 0) != 0 || ::pwrite(file.Get(), pid.data(), pid.size(), 0) < 0)
+    Log::Warning("HotPatchManager: cannot write the process id into " + m_LockPath + ": " + std::strerror(errno));
+  m_FolderError.clear();
+  m_FolderLock = std::move(file);
+  return true;
 }
 
 void HotPatchManager::RemoveLeftovers() {

@@ -28,6 +28,7 @@
 #include <hotstart/platform/Event.h>
 #include <hotstart/platform/Object.h>
 #include <hotstart/platform/Routine.h>
+#include <hotstart/platform/UniqueFd.h>
 
 namespace hotstart {
 
@@ -53,6 +54,10 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   static constexpr double kDocumentTimeoutSeconds = 30;
   static constexpr double kProbeTimeoutSeconds = 10;
   static constexpr double kCopyTimeoutSeconds = 30;
+  // The whole CDN check, the list fetch and every probe, ends within this time: a probe gets
+  // what is left of it when that is less than its own limit, and hosts it leaves no time for
+  // are not probed.
+  static constexpr double kCdnCheckSeconds = 60;
   // Copied bytes that take their names together, after one flush.
   static constexpr std::int64_t kCopyBatchBytes = 64 * 1024 * 1024;
   static constexpr double kPatchConnectSeconds = 30;
@@ -60,6 +65,7 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // The limits in force, read when a request starts; tests shorten them.
   static inline double documentTimeoutSeconds = kDocumentTimeoutSeconds;  // CDN list, server document
   static inline double probeTimeoutSeconds = kProbeTimeoutSeconds;        // CDN host probes
+  static inline double cdnCheckSeconds = kCdnCheckSeconds;                // the whole CDN check
   static inline double copyTimeoutSeconds = kCopyTimeoutSeconds;          // packed files
   static inline std::int64_t copyBatchBytes = kCopyBatchBytes;
   static inline double patchConnectSeconds = kPatchConnectSeconds;
@@ -67,6 +73,13 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // A patch file must arrive at least this fast, averaged over each no-progress window.
   static constexpr double kPatchMinBytesPerSecond = 1024;
   static inline double patchMinBytesPerSecond = kPatchMinBytesPerSecond;
+  // A download never takes the persistent folder's file system below this much free space: 64
+  // MiB, or 5 % of a file system too small for that. A body that would is cut, and its file
+  // fails.
+  static constexpr std::int64_t kDiskReserveBytes = 64 * 1024 * 1024;
+  static constexpr double kDiskReserveFraction = 0.05;
+  static inline std::int64_t diskReserveBytes = kDiskReserveBytes;
+  static inline double diskReserveFraction = kDiskReserveFraction;
   static constexpr std::int64_t kMaxCdnListBytes = 64 * 1024;
   static constexpr std::int64_t kMaxServerInfoBytes = 16 * 1024 * 1024;
   // A server document (or its local copy) is read within this many times its size in memory,
@@ -75,6 +88,14 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // The folder of the manager's temporary files, below the persistent folder; emptied by the
   // first Init, so that what a killed run left there does not stay.
   static constexpr const char* kTempFolder = "HotPatchTemp";
+  // One hot patch at a time holds a persistent folder: Init takes an exclusive lock on this
+  // file in it and keeps it for the manager's life. The kernel drops the lock when the process
+  // ends, however it ends, so a killed run never blocks the next one. The file holds the
+  // holder's process id, by which a waiting run names it.
+  static constexpr const char* kLockFile = "HotPatch.lock";
+  // How long Init waits for another run to let the folder go.
+  static constexpr double kFolderWaitSeconds = 5;
+  static inline double folderWaitSeconds = kFolderWaitSeconds;
 
   // The body limit of a patch file listed with `sizeKilobytes`: the size rounded up to whole
   // kilobytes, with a margin for the rounding of single precision. Always above 0.
@@ -125,12 +146,20 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   [[nodiscard]] const std::vector<std::string>& UnPackFailed() const { return m_UnPackFailed; }
   // Why the packed MD5 list could not be read by the last Init ("" when it was read).
   [[nodiscard]] const std::string& PackedListError() const { return m_PackedListError; }
+  // Why Init could not take the persistent folder ("" while it holds it, and before Init):
+  // another run holds it (named by its process id) or the lock cannot be taken. Without the
+  // folder the manager writes nothing in it: it has no host, so nothing is listed for copying
+  // and the CDN and version checks report at once.
+  [[nodiscard]] const std::string& FolderError() const { return m_FolderError; }
   // Why the version text could not be read by the last version check ("" when it was read).
   [[nodiscard]] const std::string& VersionTextError() const { return m_VersionTextError; }
   // The round of the running download, 1 for the first, up to 1 + DOWNLOADCOUNT; and the
   // kilobytes that round fetches in all.
   [[nodiscard]] int DownloadRound() const { return m_TryDownCount + 1; }
   [[nodiscard]] float RoundSumSize() const { return m_RoundSumSize; }
+  // The body bytes that arrived in every round of the download since the last version check,
+  // the files that failed included: what was fetched, whatever the document listed.
+  [[nodiscard]] std::int64_t DownloadedBytes() const { return m_DownloadedBytes; }
 
   // --- folders and addresses
   // m_DownLoadPath + "/" + name when the current patch set lists `name` (exact case), else "".
@@ -154,10 +183,13 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   [[nodiscard]] PatchesRef CurrentPatches() const { return m_CurrentPatches; }
 
   // --- first-run copy
-  // Keeps `mono` as the host of every step routine and reads the packed MD5 list. The first
-  // call also removes the manager's temporary files that an earlier run left behind.
+  // Takes the persistent folder (kLockFile; waits up to folderWaitSeconds for another run),
+  // then keeps `mono` as the host of every step routine and reads the packed MD5 list. The
+  // first call also removes the manager's temporary files that an earlier run left behind,
+  // once the folder is held. Without the folder nothing of that happens (FolderError).
   void Init(Component* mono);
-  // Lists the packed bundles whose copy is missing or differs; true when there is one.
+  // Lists the packed bundles whose copy is missing or differs; true when there is one. False,
+  // listing nothing, when Init could not take the folder.
   bool ComputeUnPackFile();
   // Copies the listed bundles one at a time on the host; `callBack` runs once at the end.
   void StartUnackFile(Action callBack);
@@ -165,8 +197,9 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   [[nodiscard]] float GetUnpackProgress() const;
 
   // --- CDN choice
-  // Fetches the CDN list, probes each host in turn and makes the fastest the hot-resource
-  // address. `callBack` runs exactly once (at once without a host) unless the host stops.
+  // Fetches the CDN list, probes each host in turn (an entry listed again is probed once),
+  // within cdnCheckSeconds in all, and makes the fastest the hot-resource address. `callBack`
+  // runs exactly once (at once without a host) unless the host stops.
   void CheckCdn(Action callBack);
   [[nodiscard]] Routine ReadCdnXml(Action callBack);
   [[nodiscard]] Routine TestCdnDelay(std::vector<std::string> vss, Action callBack);
@@ -210,6 +243,9 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // packed MD5 list and copy
   void ReadMD5();
   [[nodiscard]] Routine UnPackToPersistentDataPath(Action callBack);
+  // Takes the lock of the persistent folder, once per manager; false (FolderError) when it
+  // cannot.
+  [[nodiscard]] bool HoldFolder();
   // Empties the temporary folder (once per manager); logs what it removed.
   void RemoveLeftovers();
   // The temporary folder, made when missing; "" (logged) when it cannot be made.
@@ -228,6 +264,8 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   void CommitCopies(std::vector<PendingCopy>& pending, std::set<std::string>& failed);
   // CDN
   void DelayCallBack(const std::string& url, bool last, float time);
+  // One probe of CoCdnTime with a request limit of `timeoutSeconds`.
+  [[nodiscard]] Routine ProbeHost(std::string url, bool last, Action callBack, double timeoutSeconds);
   // version check
   [[nodiscard]] Routine ReadXml(Action callBack);
   // Saves the answered body (streamed to `savedTo`, or in memory when that is empty) as
@@ -256,6 +294,9 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   std::string m_LocalXmlPath;
   std::string m_CdnPath;
   std::string m_TempPath;
+  std::string m_LockPath;
+  UniqueFd m_FolderLock;  // the lock file while the folder is held
+  std::string m_FolderError;
   bool m_LeftoversRemoved = false;
   ServerInfoRef m_ServerInfo;
   std::size_t m_ServerInfoBytes = 0;  // what the records of m_ServerInfo take
@@ -281,7 +322,9 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   std::string m_PackedListError;
   std::string m_VersionTextError;
   float m_RoundSumSize = 0;
+  std::int64_t m_DownloadedBytes = 0;
   float lastDelay = 0;
+  double m_CdnCheckEnd = -1;  // real time by which the running CDN check ends; -1 before its list
   std::string cdnUrl;
 };
 

@@ -1,6 +1,8 @@
 // The CDN choice: the CDN list fetch and save, then one timed HEAD probe per listed host,
 // strictly one after another; the fastest answering host becomes the hot-resource address.
+#include <algorithm>
 #include <exception>
+#include <set>
 #include <span>
 
 #include <nlohmann/json.hpp>
@@ -49,8 +51,9 @@ void HotPatchManager::CheckCdn(Action callBack) {
 }
 
 Routine HotPatchManager::ReadCdnXml(Action callBack) {
+  m_CdnCheckEnd = Engine::Current()->RealtimeSinceStartup() + cdnCheckSeconds;
   HttpOptions options;
-  options.timeoutSeconds = documentTimeoutSeconds;
+  options.timeoutSeconds = std::min(documentTimeoutSeconds, cdnCheckSeconds);
   options.maxBodyBytes = kMaxCdnListBytes;
   std::shared_ptr<HttpRequest> request = Engine::Current()->Http().Get("http://" + cdnHost + "/cdn.json", options);
   co_await request;
@@ -81,25 +84,48 @@ Routine HotPatchManager::ReadCdnXml(Action callBack) {
 }
 
 Routine HotPatchManager::TestCdnDelay(std::vector<std::string> vss, Action callBack) {
+  Engine& engine = *Engine::Current();
+  // The end of the check whose list this is; probes started on their own have the whole time.
+  const double end = m_CdnCheckEnd >= 0 ? m_CdnCheckEnd : engine.RealtimeSinceStartup() + cdnCheckSeconds;
+  m_CdnCheckEnd = -1;
   co_await NextFrame{};
-  if (vss.empty()) {
+  // Each host once, where it is first listed: a repeat would only wait again for the same host.
+  std::vector<std::string> hosts;
+  std::set<std::string> seen;
+  for (std::string& entry : vss)
+    if (seen.insert(entry).second) hosts.push_back(std::move(entry));
+  if (hosts.size() < vss.size())
+    Log::Info("HotPatchManager: " + std::to_string(vss.size() - hosts.size()) +
+              " CDN list entries repeat earlier ones; each host is probed once");
+  if (hosts.empty()) {
     if (callBack) callBack();
     co_return;
   }
-  for (std::size_t i = 0; i < vss.size(); ++i) {
-    bool last = i + 1 == vss.size();
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    const double left = end - engine.RealtimeSinceStartup();
+    if (left <= 0) {
+      Log::Warning("HotPatchManager: the CDN check's " + text::Shortest(static_cast<float>(cdnCheckSeconds)) +
+                   " s are spent; " + std::to_string(hosts.size() - i) + " listed hosts were not probed");
+      if (callBack) callBack();
+      co_return;
+    }
+    bool last = i + 1 == hosts.size();
     Component* host = Host();
     if (!host) co_return;
-    co_await host->StartRoutine(CoCdnTime(vss[i], last, callBack));
+    co_await host->StartRoutine(ProbeHost(hosts[i], last, callBack, std::min(probeTimeoutSeconds, left)));
   }
 }
 
 Routine HotPatchManager::CoCdnTime(std::string url, bool last, Action callBack) {
+  return ProbeHost(std::move(url), last, std::move(callBack), probeTimeoutSeconds);
+}
+
+Routine HotPatchManager::ProbeHost(std::string url, bool last, Action callBack, double timeoutSeconds) {
   Engine& engine = *Engine::Current();
   float time = -1;
   if (HotAddress::IsCdnHostEntry(url)) {
     HttpOptions options;
-    options.timeoutSeconds = probeTimeoutSeconds;
+    options.timeoutSeconds = timeoutSeconds;
     std::shared_ptr<HttpRequest> request = engine.Http().Head("http://" + url, options);
     double start = engine.RealtimeSinceStartup();
     co_await request;

@@ -27,6 +27,10 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 }  // namespace
 
 void HotPatchManager::Init(Component* mono) {
+  if (!HoldFolder()) {
+    m_Mono = Handle<Component>();  // another run's folder: nothing may be written in it
+    return;
+  }
   m_Mono = mono;
   RemoveLeftovers();
   ReadMD5();
@@ -66,6 +70,7 @@ void HotPatchManager::ReadMD5() {
 }
 
 bool HotPatchManager::ComputeUnPackFile() {
+  if (!m_FolderError.empty()) return false;  // another run's folder: not even a folder is made
   std::error_code ec;
   std::filesystem::create_directories(m_UnPackPath, ec);
   if (ec) Log::Error("HotPatchManager: cannot create the copy folder " + m_UnPackPath + ": " + ec.message());

@@ -47,6 +47,7 @@ Routine HotPatchManager::StartDownLoadAB(Action callBack, std::optional<std::vec
                  "'; call Init first");
     }
     m_AlreadyDownList.push_back(item->GetPatch());
+    m_DownloadedBytes += item->GetCurrentLength();
     item->Destory();
   }
   SyncRound(items);

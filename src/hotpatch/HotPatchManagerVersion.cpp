@@ -59,6 +59,7 @@ void HotPatchManager::CheckVersion(HotCallBack hotCallBack) {
     return;
   }
   m_TryDownCount = 0;
+  m_DownloadedBytes = 0;
   m_HotFixDic.clear();
   ReadVersion();
   host->StartRoutine(ReadXml([this, hotCallBack = std::move(hotCallBack)] { CompleteCheck(hotCallBack); }));
@@ -70,6 +71,7 @@ Routine HotPatchManager::ReadXml(Action callBack) {
   HttpOptions options;
   options.timeoutSeconds = documentTimeoutSeconds;
   options.maxBodyBytes = kMaxServerInfoBytes;
+  options.keepFree = {.bytes = diskReserveBytes, .fraction = diskReserveFraction};
   // The body streams into a temporary file that becomes ServerInfo.xml whole once answered,
   // so the document is never held in memory besides its reading.
   if (const std::string temp = TempFolder(); !temp.empty()) options.saveTo = temp + "/ServerInfo.xml.part";

@@ -27,6 +27,8 @@ std::string PatchFault(const Patch& file) {
     return "has the MD5 '" + HotAddress::ForLog(file.MD5) + "', not 32 hexadecimal digits";
   if (!std::isfinite(file.Size) || file.Size < 0)
     return "has the Size '" + XmlValues::FormatSingle(file.Size) + "', not a size in kilobytes";
+  if (file.Size > kMaxPatchKilobytes)
+    return "has the Size '" + XmlValues::FormatSingle(file.Size) + "', more than the 16 GiB a patch file may have";
   return {};
 }
 

@@ -49,8 +49,13 @@ struct ServerInfo {
 // Why the hot update refuses the file entry `file` of a current patch set ("" when it takes
 // it): a Name that is no plain file name, an Url that would leave the hot-resource server, an
 // empty Platform, an MD5 that is not 32 hexadecimal digits (either letter case), a Size that
-// is negative, infinite or not a number. The text follows the entry, e.g. "has no Url".
+// is negative, not a number or above kMaxPatchKilobytes. The text follows the entry, e.g.
+// "has no Url".
 [[nodiscard]] std::string PatchFault(const Patch& file);
+
+// The largest Size a patch file may be listed with: 16 GiB, up to which single-precision
+// kilobytes are still whole, and sums of them stay numbers the progress and the summary show.
+inline constexpr float kMaxPatchKilobytes = 16.0f * 1024 * 1024;
 
 template <>
 struct XmlFields<Patch> {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <hotstart/platform/AssetBundleRequest.h>
+#include <hotstart/platform/JsonNesting.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/ObjectData.h>
 
@@ -112,6 +113,12 @@ std::shared_ptr<Object> AssetBundle::MakeAsset(std::size_t index) {
 
 std::shared_ptr<Object> AssetBundle::MakeTemplate(const AssetEntry& entry, std::span<const std::uint8_t> payload) {
   const std::string subject = "cannot load template '" + entry.name + "' from bundle '" + Name() + "': ";
+  if (std::string deep =
+          JsonNestingFault(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+      !deep.empty()) {
+    Log::Error(subject + deep);
+    return nullptr;
+  }
   auto data = nlohmann::json::parse(payload.begin(), payload.end(), nullptr, false);
   if (data.is_discarded()) {
     Log::Error(subject + "not JSON");

@@ -90,9 +90,10 @@ bool HttpRequest::TakeBody(const char* data, std::size_t size) {
     return false;
   }
   if (saveFile_) {
-    if (!writer_) writer_ = std::make_unique<BodyWriter>(saveFile_.Get(), options_.writeBehind, received_);
+    if (!writer_)
+      writer_ = std::make_unique<BodyWriter>(saveFile_.Get(), options_.writeBehind, received_, options_.keepFree);
     if (!writer_->Add(data, size)) {
-      Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(writer_->Error()));
+      Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + writer_->ErrorText());
       return false;
     }
   } else {
@@ -107,6 +108,11 @@ std::int64_t HttpRequest::CopyBody(int source, std::size_t size) {
   if (options_.maxBodyBytes > 0)  // one byte past the limit tells a body that is too long
     size = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(size), options_.maxBodyBytes - received_ + 1));
+  std::int64_t allowance = 0;
+  if (std::string fault = ReserveFault(saveFile_.Get(), size, options_.keepFree, allowance); !fault.empty()) {
+    Fail("cannot copy " + safeUrl_ + " to '" + options_.saveTo + "': " + fault);
+    return kCopyFailed;
+  }
   ssize_t copied = 0;
   do {
     copied = ::copy_file_range(source, nullptr, saveFile_.Get(), nullptr, size, 0);
@@ -165,7 +171,7 @@ void HttpRequest::CloseSaveFile(bool keep) {
   if (writer_) {
     // Kept: every byte must be written first. Dropped: what is not written yet goes.
     if (keep && !writer_->Finish()) {
-      Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + std::strerror(writer_->Error()));
+      Fail("cannot write '" + options_.saveTo + "' for " + safeUrl_ + ": " + writer_->ErrorText());
       keep = false;
     }
     writer_.reset();

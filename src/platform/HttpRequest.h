@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include <hotstart/platform/AsyncOperation.h>
+#include <hotstart/platform/BodyWriter.h>
 #include <hotstart/platform/UniqueFd.h>
 
 namespace hotstart {
@@ -27,7 +28,6 @@ using CurlMulti = std::unique_ptr<void, CurlMultiFree>;
 }  // namespace detail
 
 class BodyDigest;
-class BodyWriter;
 class HttpClient;
 class PackedFileReader;
 
@@ -50,6 +50,9 @@ struct HttpOptions {
   // Hands every few MiB of the save file to the disk while it arrives (without waiting), so
   // that a later sync of it has little left to wait for.
   bool writeBehind = false;
+  // With saveTo: the free space kept on the save file's file system. A body that would take
+  // it below that is cut there: a connection error that names the space.
+  SpaceReserve keepFree;
 };
 
 enum class HttpMethod { Get, Head };

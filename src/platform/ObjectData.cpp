@@ -14,7 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kMaxDepth = 64;
+constexpr int kMaxDepth = ObjectData::kMaxDepth;
 constexpr size_t kMaxObjects = 100000;
 
 // Depth-first order, root first: the numbering that references use.

@@ -37,6 +37,9 @@ struct TreeResult {
 
 class ObjectData {
  public:
+  // The deepest object a tree may hold, in levels below its root; a deeper tree is refused.
+  static constexpr int kMaxDepth = 64;
+
   // A detached tree (a template) from its data form; its components get no steps.
   [[nodiscard]] static TreeResult BuildTemplate(const nlohmann::json& data, const AssetResolver& assets = {});
 

@@ -438,6 +438,8 @@ TEST_P(FaultMatrixTest, RoadEndsAsExpected) {
       EXPECT_EQ(test::Md5Text(content), text::AsciiLower(listed->MD5)) << entry.path();
     } else if (name == "LocalInfo.xml") {
       EXPECT_EQ(content, doc.body);
+    } else if (entry.path() == persistent / HotPatchManager::kLockFile) {
+      EXPECT_EQ(content, std::to_string(getpid()) + "\n") << "the lock file names the run that held the folder";
     } else {
       ASSERT_TRUE(wholeBodies.contains(name)) << "unexpected file " << entry.path();
       EXPECT_TRUE(wholeBodies[name].contains(content)) << entry.path() << " is no whole body";

@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include <hotstart/hotpatch/HotPatchManager.h>
 #include "support/ChildProcess.h"
 #include "support/FaultServer.h"
 #include "support/PackRun.h"
@@ -219,10 +220,12 @@ TEST(InterruptTest, KilledCopiesLeaveNothingAfterTheNextRun) {
     ASSERT_EQ(resumed.Status(), 0) << "after copy kill " << round + 1 << ":\n" << test::ReadFile(log);
     bool partial = false;
     ASSERT_EQ(VerifiedFiles(copies, bundles, partial), kBundles) << "after copy kill " << round + 1;
-    // Nothing but the copies and the saved CDN answer stays in the persistent folder.
+    // Nothing but the copies, the saved CDN answer and the folder's lock file stays in the
+    // persistent folder.
     for (const auto& entry : fs::recursive_directory_iterator(persistent)) {
       if (!entry.is_regular_file()) continue;
-      const bool expected = entry.path().parent_path() == copies || entry.path() == persistent / "cdn.json";
+      const bool expected = entry.path().parent_path() == copies || entry.path() == persistent / "cdn.json" ||
+                            entry.path() == persistent / HotPatchManager::kLockFile;
       EXPECT_TRUE(expected) << entry.path() << " left after the run after copy kill " << round + 1;
     }
     fs::remove(log, ec);

@@ -3,7 +3,14 @@
 // the game code; the second downloads nothing and starts it again.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
+
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/platform/UniqueFd.h>
 
 #include "support/ChildProcess.h"
 #include "support/NginxServer.h"
@@ -76,6 +83,32 @@ TEST_F(PlayerTest, TheFirstRunStartsThePatchedCodeAndTheSecondDownloadsNothing) 
   EXPECT_NE(untrusted.output.find("no trusted public key to check 'CoreLib.dll' against"), std::string::npos)
       << untrusted.output;
   EXPECT_EQ(untrusted.output.find("sample game code version"), std::string::npos) << untrusted.output;
+}
+
+// A second start on a folder another run holds does not start the game on files that run may
+// be writing: it waits, then ends with a status of its own, naming the holder. Here the test
+// process holds the folder as a first run would.
+TEST_F(PlayerTest, AStartOnAFolderAnotherRunHoldsStopsBeforeTheGame) {
+  const fs::path persistent = dir.Path() / "persistent";
+  fs::create_directories(persistent);
+  UniqueFd lock(::open((persistent / HotPatchManager::kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_TRUE(lock);
+  ASSERT_EQ(::flock(lock.Get(), LOCK_EX | LOCK_NB), 0);
+  const std::string pid = std::to_string(::getpid());
+  ASSERT_EQ(::pwrite(lock.Get(), (pid + "\n").data(), pid.size() + 1, 0), static_cast<ssize_t>(pid.size() + 1));
+
+  const PlayerResult held = Play(Trusted());
+  EXPECT_EQ(held.status, 7) << held.output;
+  EXPECT_NE(held.output.find("is in use by another run (process " + pid + "); waited 5 s; the game was not started"),
+            std::string::npos)
+      << held.output;
+  EXPECT_EQ(held.output.find("sample game code version"), std::string::npos) << held.output;
+  EXPECT_EQ(nginx.Count("GET", "/HotFix/ServerInfo.xml"), 0);
+  EXPECT_FALSE(fs::exists(persistent / "Origin")) << "nothing was copied into the held folder";
+
+  lock.Reset();  // the first run ends
+  const PlayerResult free = Play(Trusted());
+  EXPECT_EQ(free.status, 0) << free.output;
 }
 
 // The packed-only build: the stand-alone loader reads the code and the images from their

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -15,6 +22,7 @@
 
 #include <hotstart/foundation/XmlValues.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
+#include "support/ChildProcess.h"
 #include "support/FaultServer.h"
 #include "support/PackRun.h"
 #include "support/PatchDocument.h"
@@ -61,6 +69,11 @@ struct Game {
   [[nodiscard]] std::string Args(const std::string& host) const {
     return "--resources " + Quoted(resources) + " --packed " + Quoted(packed) + " --persistent " + Quoted(persistent) +
            " --hot-url '" + host + "' --cdn-list-host '" + host + "'";
+  }
+  // The same options as program arguments, for a run started as a child process.
+  [[nodiscard]] std::vector<std::string> ArgList(const std::string& host) const {
+    return {"--resources",       resources.string(), "--packed", packed.string(),   "--persistent",
+            persistent.string(), "--hot-url",        host,       "--cdn-list-host", host};
   }
   [[nodiscard]] fs::path Copy(const std::string& bundle) const {
     return persistent / "Origin" / fs::path(bundle).filename();
@@ -330,6 +343,10 @@ const EntryCase kEntryCases[] = {
     {"SizeNegative", SizeOf("-1"), 2, "has the Size '-1', not a size in kilobytes"},
     {"Md5NotHex", Md5Of("not-a-digest"), 2, "has the MD5 'not-a-digest', not 32 hexadecimal digits"},
     {"Md5TooShort", Md5Of("0123456789abcdef0123456789abcde"), 2, "not 32 hexadecimal digits"},
+    {"SizeAboveWhatAPatchFileMayHave", SizeOf("3e38"), 2, "more than the 16 GiB a patch file may have"},
+    {"SizeOfAPetabyte", SizeOf("1e12"), 2, "more than the 16 GiB a patch file may have"},
+    // Listed as about 977 MiB, 4 KiB arrive: the summary tells what arrived (8 + 4 KiB).
+    {"SizeListedLargerThanTheFile", SizeOf("1e6"), 0, "downloaded 2 files (0.01M)"},
     {"Md5UpperCase",
      [](std::string& doc, const Patch& e) {
        std::string upper = e.MD5;
@@ -481,6 +498,174 @@ TEST(UpdateProgramTest, ADocumentTooCostlyToReadIsRefusedWithAClearError) {
   EXPECT_EQ(Count(r.err, "[error] HotPatchManager: the server document '"), 1) << r.err;
   EXPECT_EQ(Count(r.err, "more than 8 times its size; refused"), 1) << r.err;
   EXPECT_EQ(site.Gets("a.bin"), 0);
+}
+
+// --- one run at a time on a persistent folder
+
+// The first run's a.bin (8 KiB) arrives at 1 KiB a second, so the first run holds the folder
+// for about `firstRunSeconds`; a second run starts on the same folder once the first one's
+// download has begun.
+struct TwoRuns {
+  Game game;
+  Site site;
+  std::string lockHolder;  // the process id in the lock file while the first run holds it
+  PackRun second;
+  double secondSeconds = 0;
+  bool firstStillRunning = false;
+  int firstStatus = -1;
+
+  explicit TwoRuns(int firstRunSeconds) {
+    FaultRule slow;
+    slow.body = site.contents["a.bin"];
+    slow.dripBytes = site.contents["a.bin"].size() / static_cast<std::size_t>(firstRunSeconds);
+    slow.dripEvery = std::chrono::milliseconds(1000);
+    site.server.SetRule("/HotFix/1/a.bin", slow);
+    const std::string log = (game.dir.Path() / "first.log").string();
+    test::ChildProcess first(HOTSTART_UPDATE, game.ArgList(site.Host()), log);
+    EXPECT_TRUE(FaultServer::WaitFor([&] { return site.Gets("a.bin") >= 1; }, 20)) << test::ReadFile(log);
+    lockHolder = test::ReadFile(game.persistent / HotPatchManager::kLockFile);
+    const auto started = std::chrono::steady_clock::now();
+    second = test::RunUpdate(game.Args(site.Host()));
+    secondSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    firstStillRunning = !first.Wait(0);
+    EXPECT_TRUE(first.Wait(30)) << test::ReadFile(log);
+    firstStatus = first.Status();
+    EXPECT_EQ(firstStatus, 0) << test::ReadFile(log);
+  }
+};
+
+TEST(UpdateProgramTest, ASecondRunOnTheSameFolderStopsNamingTheFirstAndChangesNothing) {
+  TwoRuns runs(8);
+  const PackRun& r = runs.second;
+  EXPECT_EQ(r.code, 7) << r.out << r.err;
+  ASSERT_FALSE(runs.lockHolder.empty());
+  const std::string pid = runs.lockHolder.substr(0, runs.lockHolder.find('\n'));
+  EXPECT_EQ(Count(r.err, "error: the persistent folder " + runs.game.persistent.string() +
+                             " is in use by another run (process " + pid + "); waited 5 s"),
+            1)
+      << r.err;
+  EXPECT_TRUE(runs.firstStillRunning) << "the second run ended within the wait, while the first still ran";
+  EXPECT_GE(runs.secondSeconds, HotPatchManager::kFolderWaitSeconds - 0.5);
+  // The second run asked the server for nothing; the first one's files are whole and verified.
+  EXPECT_EQ(runs.site.server.Count("GET", "/HotFix/ServerInfo.xml"), 1);
+  EXPECT_EQ(runs.site.Gets("a.bin"), 1);
+  for (const auto& [name, content] : runs.site.contents)
+    EXPECT_EQ(test::ReadFile(runs.game.persistent / "DownLoad" / name), content) << name;
+  EXPECT_TRUE(NoTemporaryFiles(runs.game));
+}
+
+TEST(UpdateProgramTest, ASecondRunTakesTheFolderOnceTheFirstEndsWithinTheWait) {
+  TwoRuns runs(2);
+  const PackRun& r = runs.second;
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(Count(r.out, "is in use by another run"), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "up to date: "), 1) << r.out;
+  EXPECT_EQ(runs.site.Gets("a.bin"), 1) << "the second run found the first one's files current";
+  EXPECT_LT(runs.secondSeconds, HotPatchManager::kFolderWaitSeconds + 5);
+}
+
+TEST(UpdateProgramTest, AKilledRunNeverHoldsTheFolder) {
+  Game game;
+  Site site;
+  FaultRule never;
+  never.start = FaultRule::Start::NeverAnswer;
+  site.server.SetRule("/HotFix/1/a.bin", never);
+  {
+    test::ChildProcess first(HOTSTART_UPDATE, game.ArgList(site.Host()), (game.dir.Path() / "first.log").string());
+    ASSERT_TRUE(FaultServer::WaitFor([&] { return site.Gets("a.bin") >= 1; }, 20));
+    first.Kill(SIGKILL);
+    ASSERT_TRUE(first.Wait(10));
+  }
+  FaultRule whole;
+  whole.body = site.contents["a.bin"];
+  site.server.SetRule("/HotFix/1/a.bin", whole);
+  const auto started = std::chrono::steady_clock::now();
+  const PackRun r = test::RunUpdate(game.Args(site.Host()));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(Count(r.out + r.err, "is in use by another run"), 0) << r.out << r.err;
+  EXPECT_LT(seconds, HotPatchManager::kFolderWaitSeconds);
+  EXPECT_EQ(test::ReadFile(game.persistent / "DownLoad/a.bin"), site.contents["a.bin"]);
+}
+
+// --- the disk's reserve
+
+// A tmpfs of `megabytes` mounted on `where` for the test's life; Mounted() is false (with
+// Why()) where mounting is not permitted.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const fs::path& where, int megabytes) : where_(where) {
+    std::error_code ec;
+    fs::create_directories(where, ec);
+    const std::string options = "size=" + std::to_string(megabytes) + "m";
+    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  [[nodiscard]] bool Mounted() const { return mounted_; }
+  [[nodiscard]] const std::string& Why() const { return why_; }
+  [[nodiscard]] std::int64_t Total() const { return Space().first; }
+  [[nodiscard]] std::int64_t Free() const { return Space().second; }
+
+ private:
+  [[nodiscard]] std::pair<std::int64_t, std::int64_t> Space() const {
+    struct statvfs space {};
+    if (::statvfs(where_.c_str(), &space) != 0) return {0, 0};
+    return {static_cast<std::int64_t>(space.f_blocks * space.f_frsize),
+            static_cast<std::int64_t>(space.f_bavail * space.f_frsize)};
+  }
+  fs::path where_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+TEST(UpdateProgramTest, AnEndlessBodyUnderALyingSizeNeverTakesTheReserve) {
+  Game game;
+  SmallFileSystem disk(game.persistent, 20);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here: " << disk.Why();
+  Site site;
+  // A 15 GiB listing, which the game takes, for a body that never ends.
+  site.files[0].Size = 15.0f * 1024 * 1024;
+  site.SetDocument(test::ServerInfoXml("1.0.0", 1, site.files));
+  FaultRule endless;
+  endless.body = test::FileContent(64 * 1024, 5);
+  endless.endless = true;
+  site.server.SetRule("/HotFix/1/a.bin", endless);
+  const std::int64_t reserve = std::min<std::int64_t>(
+      HotPatchManager::kDiskReserveBytes,
+      static_cast<std::int64_t>(HotPatchManager::kDiskReserveFraction * static_cast<double>(disk.Total())));
+
+  std::atomic<bool> done{false};
+  std::int64_t leastFree = disk.Free();
+  std::thread watch([&] {
+    while (!done) {
+      leastFree = std::min(leastFree, disk.Free());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const PackRun r = test::RunUpdate(game.Args(site.Host()));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  done = true;
+  watch.join();
+  std::printf("%d MiB file system, reserve %.1f MiB: least free %.2f MiB (%.2f MiB in use at the peak), %.1f s\n",
+              static_cast<int>(disk.Total() >> 20), static_cast<double>(reserve) / 1048576.0,
+              static_cast<double>(leastFree) / 1048576.0, static_cast<double>(disk.Total() - leastFree) / 1048576.0,
+              seconds);
+
+  EXPECT_EQ(r.code, 3) << r.out << r.err;
+  EXPECT_EQ(site.Gets("a.bin"), 5);
+  EXPECT_EQ(Count(r.err, "free on its file system"), 5) << r.err;
+  EXPECT_GE(leastFree + 64 * 1024, reserve) << "the reserve was taken";
+  // The round went on: b.bin arrived whole; nothing of a.bin stays.
+  EXPECT_EQ(test::ReadFile(game.persistent / "DownLoad/b.bin"), site.contents["b.bin"]);
+  EXPECT_FALSE(fs::exists(game.persistent / "DownLoad/a.bin"));
+  EXPECT_TRUE(NoTemporaryFiles(game));
+  EXPECT_LT(seconds, 30);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // choice of the fastest answering host.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <hotstart/platform/Log.h>
 #include "support/FaultServer.h"
@@ -32,6 +35,7 @@ class HotPatchCdnTest : public ::testing::Test {
   void TearDown() override {
     HotPatchManager::cdnHost = "127.0.0.1";
     HotPatchManager::probeTimeoutSeconds = HotPatchManager::kProbeTimeoutSeconds;
+    HotPatchManager::cdnCheckSeconds = HotPatchManager::kCdnCheckSeconds;
   }
 
   void ServeList(const std::string& body, int status = 200) {
@@ -126,6 +130,61 @@ TEST_F(HotPatchCdnTest, SlowerSecondCheckKeepsTheFirstChoice) {
   ServeList("{\"web\":[\"" + Entry("/slow") + "\"]}");
   EXPECT_EQ(RunCheck(), 1);
   EXPECT_EQ(scene.Settings()->hotResURL, "http://" + Entry("/fast"));
+}
+
+std::string ListOf(const std::vector<std::string>& hosts) {
+  std::string list = "{\"web\":[";
+  for (std::size_t i = 0; i < hosts.size(); ++i) list += (i ? ",\"" : "\"") + hosts[i] + "\"";
+  return list + "]}";
+}
+
+// A host listed again and again is waited for once.
+TEST_F(HotPatchCdnTest, AHostListedManyTimesIsProbedOnce) {
+  FaultRule never;
+  never.start = FaultRule::Start::NeverAnswer;
+  server.SetRule("/never", never);
+  server.SetRule("/fast", FaultRule{});
+  std::vector<std::string> hosts(20, Entry("/never"));
+  hosts.push_back(Entry("/fast"));
+  hosts.push_back(Entry("/never"));
+  ServeList(ListOf(hosts));
+  HotPatchManager::probeTimeoutSeconds = 0.5;
+  LogCapture log;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunCheck(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << "the repeats were waited for";
+  EXPECT_EQ(server.Count("HEAD", "/never"), 1);
+  EXPECT_EQ(server.Count("HEAD", "/fast"), 1);
+  EXPECT_EQ(scene.Settings()->hotResURL, "http://" + Entry("/fast"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info,
+                           "HotPatchManager: 20 CDN list entries repeat earlier ones; each host is "
+                           "probed once"));
+}
+
+// However many listed hosts never answer, the whole check, list and probes, ends within its
+// time, and the callback still runs once.
+TEST_F(HotPatchCdnTest, TheWholeCheckEndsWithinItsTime) {
+  FaultRule never;
+  never.start = FaultRule::Start::NeverAnswer;
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 40; ++i) {
+    hosts.push_back(Entry("/never/" + std::to_string(i)));
+    server.SetRule("/never/" + std::to_string(i), never);
+  }
+  ServeList(ListOf(hosts));
+  HotPatchManager::probeTimeoutSeconds = 1;
+  HotPatchManager::cdnCheckSeconds = 2.5;
+  LogCapture log;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunCheck(), 1);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, 2s);
+  EXPECT_LT(took, 4s) << "40 hosts of 1 s each were waited for";
+  EXPECT_GE(HeadCount(), 2);
+  EXPECT_LE(HeadCount(), 4);
+  EXPECT_TRUE(log.ContainsSubstring("HotPatchManager: the CDN check's 2.5 s are spent; "));
+  EXPECT_TRUE(log.ContainsSubstring(" listed hosts were not probed"));
+  EXPECT_EQ(scene.Settings()->hotResURL, "http://unchanged");
 }
 
 struct ListCase {

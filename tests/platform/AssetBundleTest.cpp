@@ -8,6 +8,7 @@
 #include <hotstart/platform/ComponentRegistry.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/FieldVisitor.h>
+#include <hotstart/platform/JsonNesting.h>
 #include <hotstart/platform/Log.h>
 
 namespace hotstart {
@@ -167,6 +168,30 @@ TEST_F(AssetBundleTest, BrokenTemplatesAreLoggedAndGiveNothing) {
       log.Contains(LogLevel::Error, "cannot load template 'loop.prefab' from bundle 'broken': it references itself"));
   EXPECT_FALSE(broken->LoadAsset("alien"));
   EXPECT_TRUE(log.ContainsSubstring("cannot load template 'alien.prefab' from bundle 'broken': "));
+}
+
+// A downloaded bundle's template nested far deeper than any tree is refused before it is
+// read; reading it overflowed the stack. As deep as the bound, it still loads.
+TEST_F(AssetBundleTest, TemplatesNestedPastTheBoundAreRefusedByName) {
+  auto nested = [](int levels) {
+    std::string fields = R"({"name":"deep","components":[{"type":"SpriteHolder","fields":{"other":)";
+    for (int i = 0; i < levels; ++i) fields += "[";
+    fields += "1";
+    for (int i = 0; i < levels; ++i) fields += "]";
+    return fields + "}}]}";
+  };
+  AssetBundleWriter w;
+  ASSERT_TRUE(w.Add("deep.prefab", AssetType::Template, ToBytes(nested(100000))));
+  ASSERT_TRUE(w.Add("bound.prefab", AssetType::Template, ToBytes(nested(kMaxJsonNesting - 4))));
+  auto bundle = AssetBundle::LoadFromMemory(w.Finish(), "deep");
+  ASSERT_TRUE(bundle);
+  LogCapture log;
+  EXPECT_FALSE(bundle->LoadAsset("deep"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error,
+                           "cannot load template 'deep.prefab' from bundle 'deep': arrays and "
+                           "objects nested deeper than " +
+                               std::to_string(kMaxJsonNesting) + " levels"));
+  EXPECT_TRUE(bundle->LoadAsset("bound"));
 }
 
 TEST(AssetBundleWriter, RefusesBadNames) {

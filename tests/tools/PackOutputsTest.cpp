@@ -132,6 +132,8 @@ const CheckCase kCheckCases[] = {
      "has the Size '-1', not a size in kilobytes", true},
     {"InfiniteSize", R"(Name="b" Url="1/b" Platform="StandaloneWindows64" MD5="@" Size="1e39")", "has the Size 'INF'",
      true},
+    {"SizeAboveWhatAPatchFileMayHave", R"(Name="b" Url="1/b" Platform="StandaloneWindows64" MD5="@" Size="1e12")",
+     "more than the 16 GiB a patch file may have", true},
     {"NotADigest", R"(Name="b" Url="1/b" Platform="StandaloneWindows64" MD5="xyz" Size="1")",
      "has the MD5 'xyz', not 32 hexadecimal digits", true},
     {"NameWithAFolder", R"(Name="d/b" Url="1/d/b" Platform="StandaloneWindows64" MD5="@" Size="1")",

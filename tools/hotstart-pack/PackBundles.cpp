@@ -1,5 +1,6 @@
 // Commands on asset bundles: writing a bundle from files, and listing a bundle's assets and
 // the bundle configuration it carries.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <hotstart/platform/AssetBundle.h>
 #include <hotstart/platform/AssetBundleWriter.h>
 #include <hotstart/platform/Ed25519.h>
+#include <hotstart/platform/ObjectData.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include "PackCommand.h"
 #include "PackRecording.h"
@@ -46,6 +48,17 @@ std::optional<std::array<std::uint32_t, 2>> PngSize(const Bytes& png) {
   return std::array<std::uint32_t, 2>{be(16), be(20)};
 }
 
+// The levels of objects below the root of a template's tree ("children" of "children"...).
+// Called on JSON of bounded depth only (JsonDepthFault), so the recursion is bounded too.
+int ObjectLevels(const nlohmann::json& node) {
+  int deepest = 0;
+  if (!node.is_object()) return 0;
+  if (auto children = node.find("children"); children != node.end() && children->is_array())
+    for (const auto& child : *children)
+      if (child.is_object()) deepest = std::max(deepest, 1 + ObjectLevels(child));
+  return deepest;
+}
+
 struct Signer {
   Ed25519PrivateKey key;
   std::uint64_t release = 0;
@@ -55,7 +68,7 @@ struct Signer {
 // with `signer` the signature of a text or bytes asset beside it; false (reported) when it
 // cannot. The signature is made for the name the start-up loads the asset by, the name the
 // bundle configuration gives it: the file name without its last extension
-// ("GameCode.so.bytes" is "GameCode.so").
+// ("GameCode.dll.bytes" is "GameCode.dll").
 bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded, const Signer* signer) {
   auto content = FileTool::ReadFile(file);
   if (!content) {
@@ -66,9 +79,18 @@ bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded, 
   const std::string name = path.filename().string();
   const std::string ext = path.extension().string();
   if (ext == ".prefab") {
+    if (auto deep = JsonDepthFault(content.Value()); !deep.empty()) {
+      Fail("cannot read template '" + file + "': " + deep);
+      return false;
+    }
     auto tree = nlohmann::json::parse(content->begin(), content->end(), nullptr, false);
     if (tree.is_discarded()) {
       Fail("cannot read template '" + file + "': not JSON");
+      return false;
+    }
+    if (ObjectLevels(tree) > ObjectData::kMaxDepth) {
+      Fail("cannot read template '" + file + "': objects nested more than " + std::to_string(ObjectData::kMaxDepth) +
+           " levels below the root, deeper than the game builds");
       return false;
     }
     auto prepared = RecordTemplate(tree);
@@ -151,6 +173,7 @@ std::optional<std::uint64_t> SignedRelease(const AssetEntry& entry, AssetBundle&
 std::string RecordingNote(const AssetEntry& entry, std::span<const std::uint8_t> bundle) {
   if (entry.type != AssetType::Template) return {};
   const auto payload = bundle.subspan(entry.offset, entry.length);
+  if (!JsonDepthFault(payload).empty()) return {};
   auto tree = nlohmann::json::parse(payload.begin(), payload.end(), nullptr, false);
   if (tree.is_discarded()) return {};
   auto description = DescribeRecording(tree);

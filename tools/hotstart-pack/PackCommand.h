@@ -12,7 +12,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -59,6 +61,17 @@ void AddCodeCommands(Commands& commands);      // signing keys and metadata imag
 // exit code.
 int Fail(const std::string& text);
 int UsageError(const std::string& text);
+
+// JsonNestingFault of JSON input (templates, the bundle configuration's description): the
+// tool reads no deeper than the game does.
+[[nodiscard]] std::string JsonDepthFault(std::span<const std::uint8_t> text);
+
+// "holds the control character 0xNN" for the first control character of `text`; "" when it
+// has none.
+[[nodiscard]] std::string ControlCharacterFault(std::string_view text);
+// Why `text` cannot stand as a game version ("" when it can): it is empty, or holds a control
+// character, which no server document can carry (XML has none), so no version could match.
+[[nodiscard]] std::string GameVersionFault(std::string_view text);
 
 // The whole content of `file`, or of standard input for "-".
 [[nodiscard]] Result<Bytes> ReadInput(const std::string& file);

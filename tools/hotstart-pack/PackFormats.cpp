@@ -66,8 +66,9 @@ int Crypt(const std::vector<std::string>& args, bool encrypt) {
   const Secret phrase = CryptoSettings::BundlePassPhrase();
   int rc = 0;
   for (const auto& file : args) {
-    if (!fs::is_regular_file(file)) {
-      rc = Fail("no file '" + file + "'");
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+      rc = Fail(ec ? "cannot read '" + file + "': " + ec.message() : "no file '" + file + "'");
       continue;
     }
     auto content = AES::AESFileByte(file);
@@ -108,17 +109,22 @@ std::string BundleNameFault(const std::string& name, bool inScenes) {
 // Every file of the bundle folder and of its scene sub-folder, by file name.
 int Md5List(const std::vector<std::string>& args) {
   const fs::path folder = args[0];
-  if (!fs::is_directory(folder)) return Fail("no folder '" + folder.string() + "'");
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec))
+    return Fail(ec ? "cannot read the folder '" + folder.string() + "': " + ec.message()
+                   : "no folder '" + folder.string() + "'");
   std::vector<fs::path> files;
   for (const auto& dir : {folder, folder / "AbScene"}) {
-    if (!fs::is_directory(dir)) continue;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      if (!entry.is_regular_file()) continue;
+    if (!fs::is_directory(dir, ec)) continue;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const fs::directory_entry& entry = *it;
+      if (!entry.is_regular_file(ec)) continue;
       const std::string name = entry.path().filename().string();
       if (auto fault = BundleNameFault(name, dir != folder); !fault.empty())
         return Fail("bundle '" + text::Printable(name) + "' in '" + dir.string() + "' " + fault);
       files.push_back(entry.path());
     }
+    if (ec) return Fail("cannot read the folder '" + dir.string() + "': " + ec.message());
   }
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
@@ -128,8 +134,9 @@ int Md5List(const std::vector<std::string>& args) {
     auto name = file.filename().string();
     if (!names.insert(name).second) return Fail("two bundles named '" + name + "' in '" + folder.string() + "'");
     auto md5 = MD5Manager::Instance().BuildFileMd5(file.string());
-    if (!md5) return Fail("cannot read bundle '" + name + "' at " + file.string());
-    list.ABMD5List.push_back({name, *md5, static_cast<float>(static_cast<double>(fs::file_size(file)) / 1024.0)});
+    const auto bytes = md5 ? fs::file_size(file, ec) : 0;
+    if (!md5 || ec) return Fail("cannot read bundle '" + name + "' at " + file.string());
+    list.ABMD5List.push_back({name, *md5, static_cast<float>(static_cast<double>(bytes) / 1024.0)});
   }
   auto bytes = WriteABMD5(list);
   if (!bytes) return Fail("cannot write the packed MD5 list: " + bytes.Error());
@@ -171,6 +178,7 @@ Result<ABBase> ConfigEntry(const nlohmann::ordered_json& e) {
 int Config(const std::vector<std::string>& args) {
   auto text = FileTool::ReadFile(args[0]);
   if (!text) return Fail(text.Error());
+  if (auto deep = JsonDepthFault(text.Value()); !deep.empty()) return Fail("cannot read '" + args[0] + "': " + deep);
   auto doc = nlohmann::ordered_json::parse(text->begin(), text->end(), nullptr, false);
   if (doc.is_discarded() || !doc.is_array())
     return Fail("'" + args[0] + "' is not a JSON list of bundle configuration entries");
@@ -281,9 +289,12 @@ int ServerInfoCheck(const std::vector<std::string>& args) {
     std::fprintf(stderr, "hotstart-pack: %s\n", text.c_str());
   };
   for (const auto& version : info->GameVersion) {
+    if (auto fault = GameVersionFault(version.Version); !fault.empty())
+      problem("game version '" + text::Printable(version.Version) + "' " + fault + ": no game version matches it");
     for (const auto& patches : version.Patches) {
       std::set<std::string> names;
-      auto where = "game version '" + version.Version + "' patch set " + std::to_string(patches.Version) + ": ";
+      auto where =
+          "game version '" + text::Printable(version.Version) + "' patch set " + std::to_string(patches.Version) + ": ";
       for (std::size_t i = 0; i < patches.Files.size(); ++i) {
         const Patch& file = patches.Files[i];
         const std::string entry = "file " + std::to_string(i + 1) + " ('" + text::Printable(file.Name) + "') ";
@@ -298,8 +309,9 @@ int ServerInfoCheck(const std::vector<std::string>& args) {
           problem(where + entry + "has MD5 '" + file.MD5 + "', not 32 lower-case hex digits");
       }
     }
-    std::printf("game version '%s': %zu patch sets, current %d with %zu files\n", version.Version.c_str(),
-                version.Patches.size(), version.Patches.empty() ? 0 : version.Patches.back().Version,
+    std::printf("game version '%s': %zu patch sets, current %d with %zu files\n",
+                text::Printable(version.Version).c_str(), version.Patches.size(),
+                version.Patches.empty() ? 0 : version.Patches.back().Version,
                 version.Patches.empty() ? 0 : version.Patches.back().Files.size());
   }
   return problems == 0 ? 0 : 1;

@@ -1,5 +1,6 @@
 // Commands for the hot-update inputs: the version text and the CDN list.
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -8,6 +9,8 @@
 
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/hotpatch/HotAddress.h>
+#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/platform/Text.h>
 #include "PackCommand.h"
 
 namespace hotstart::pack {
@@ -23,7 +26,11 @@ int Write(const std::string& path, const std::string& text) {
 int Version(const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < 3; ++i)
     if (args[i].find_first_of(";|\r\n") != std::string::npos)
-      return Fail("'" + args[i] + "' may not contain ';', '|' or a line break");
+      return Fail("'" + text::Printable(args[i]) + "' may not contain ';', '|' or a line break");
+  if (auto fault = GameVersionFault(args[1]); !fault.empty())
+    return Fail("the game version '" + text::Printable(args[1]) + "' " + fault);
+  if (auto fault = ControlCharacterFault(args[2]); !fault.empty())
+    return Fail("the package name '" + text::Printable(args[2]) + "' " + fault);
   return Write(args[0], "Version|" + args[1] + ";PackageName|" + args[2] + "\n");
 }
 
@@ -37,7 +44,12 @@ int Cdn(const std::vector<std::string>& args) {
     }
     web.push_back(args[i]);
   }
-  return Write(args[0], nlohmann::json{{"web", web}}.dump() + "\n");
+  const std::string list = nlohmann::json{{"web", web}}.dump() + "\n";
+  if (static_cast<std::int64_t>(list.size()) > HotPatchManager::kMaxCdnListBytes)
+    return Fail("the list of " + std::to_string(args.size() - 1) + " hosts takes " + std::to_string(list.size()) +
+                " bytes, more than the " + std::to_string(HotPatchManager::kMaxCdnListBytes) +
+                " the game reads; no list written");
+  return Write(args[0], list);
 }
 
 }  // namespace

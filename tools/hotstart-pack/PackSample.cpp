@@ -52,6 +52,12 @@ std::string EncodedPath(std::string_view path) {
 int ServerInfoCommand(std::map<std::string, std::string> flags) {
   if (auto e = Missing(flags, {"--folder", "--game-version", "--patch", "--platform", "--out"}); !e.empty())
     return Misuse(e);
+  if (auto fault = GameVersionFault(flags["--game-version"]); !fault.empty())
+    return Misuse("--game-version '" + text::Printable(flags["--game-version"]) + "' " + fault);
+  for (const char* name : {"--platform", "--url-prefix", "--des"})
+    if (auto fault = ControlCharacterFault(flags[name]); !fault.empty())
+      return Misuse(std::string(name) + " '" + text::Printable(flags[name]) + "' " + fault +
+                    ", which an XML document cannot carry");
   const std::string folder = flags["--folder"];
   const std::string prefix = flags["--url-prefix"];
   Patches patches;
@@ -66,8 +72,8 @@ int ServerInfoCommand(std::map<std::string, std::string> flags) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return Fail("no folder '" + folder + "'");
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(folder, ec))
-    if (entry.is_regular_file()) files.push_back(entry.path());
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (std::error_code type; it->is_regular_file(type)) files.push_back(it->path());
   if (ec) return Fail("cannot list '" + folder + "': " + ec.message());
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {

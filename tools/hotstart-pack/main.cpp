@@ -1,7 +1,9 @@
 // hotstart-pack: the build-side tool that writes and checks the files the game reads.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -9,6 +11,8 @@
 #include <openssl/crypto.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
+#include <hotstart/platform/JsonNesting.h>
+#include <hotstart/platform/Text.h>
 #include "PackCommand.h"
 
 namespace hotstart::pack {
@@ -56,8 +60,17 @@ CLI::App& Commands::Add(const std::string& name, const std::string& summary, std
 }
 
 int Commands::Run() const {
-  for (const CLI::App* command : m_App.get_subcommands())
-    if (auto it = m_Run.find(command); it != m_Run.end()) return it->second();
+  for (const CLI::App* command : m_App.get_subcommands()) {
+    auto it = m_Run.find(command);
+    if (it == m_Run.end()) continue;
+    // Whatever a command did not foresee (a path the file system refuses, no memory) still
+    // ends in a message and status 1, never in a signal.
+    try {
+      return it->second();
+    } catch (const std::exception& e) {
+      return Fail(command->get_name() + ": " + e.what());
+    }
+  }
   return kMisuse;  // the parser requires a command
 }
 
@@ -69,6 +82,25 @@ int Fail(const std::string& text) {
 int UsageError(const std::string& text) {
   std::fprintf(stderr, "hotstart-pack: %s\n", text.c_str());
   return kMisuse;
+}
+
+std::string JsonDepthFault(std::span<const std::uint8_t> text) {
+  return JsonNestingFault(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+}
+
+std::string ControlCharacterFault(std::string_view text) {
+  const auto at = std::find_if(text.begin(), text.end(), [](char c) { return text::IsControl(c); });
+  if (at == text.end()) return {};
+  char code[8];
+  std::snprintf(code, sizeof code, "%02X", static_cast<unsigned>(static_cast<unsigned char>(*at)));
+  return std::string("holds the control character 0x") + code;
+}
+
+std::string GameVersionFault(std::string_view text) {
+  if (text.empty()) return "is empty";
+  if (std::string fault = ControlCharacterFault(text); !fault.empty())
+    return fault + ", which no server document can carry";
+  return {};
 }
 
 Result<Bytes> ReadInput(const std::string& file) {
