@@ -68,7 +68,7 @@ struct Signer {
 // with `signer` the signature of a text or bytes asset beside it; false (reported) when it
 // cannot. The signature is made for the name the start-up loads the asset by, the name the
 // bundle configuration gives it: the file name without its last extension
-// ("GameCode.so.bytes" is "GameCode.so").
+// ("GameCode.dll.bytes" is "GameCode.dll").
 bool AddFile(AssetBundleWriter& writer, const std::string& file, int& recorded, const Signer* signer) {
   auto content = FileTool::ReadFile(file);
   if (!content) {
