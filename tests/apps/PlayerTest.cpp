@@ -77,7 +77,7 @@ TEST_F(PlayerTest, TheFirstRunStartsThePatchedCodeAndTheSecondDownloadsNothing) 
 // be writing: it waits, then ends with a status of its own, naming the holder. Here the test
 // process holds the folder as a first run would.
 TEST_F(PlayerTest, AStartOnAFolderAnotherRunHoldsStopsBeforeTheGame) {
-  const fs::path persistent = dir.Path() / "persistent";
+  const fs::path persistent = game.dir.Path() / "persistent";
   fs::create_directories(persistent);
   UniqueFd lock(::open((persistent / HotPatchManager::kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
   ASSERT_TRUE(lock);
@@ -127,11 +127,11 @@ TEST_F(PlayerTest, OlderCodeServedAfterANewerReleaseRanIsRefused) {
   const PlayerResult first = Play(Trusted());
   ASSERT_EQ(first.status, 0) << first.output;
   ASSERT_NE(first.output.find("sample game code version 2 runs: "), std::string::npos) << first.output;
-  EXPECT_EQ(test::ReadFile(dir.Path() / "persistent/CodeRelease.txt"), "2\n");
+  EXPECT_EQ(test::ReadFile(game.dir.Path() / "persistent/CodeRelease.txt"), "2\n");
 
   // The patch's "code" becomes the packed one: version 1 of the game code, release 1.
   const fs::path patch = nginx.Root() / "HotFix/1";
-  fs::copy_file(dir.Path() / "app/packed/AssetBundle/code", patch / "code", fs::copy_options::overwrite_existing);
+  fs::copy_file(game.dir.Path() / "app/packed/AssetBundle/code", patch / "code", fs::copy_options::overwrite_existing);
   const auto document = test::RunPack("serverinfo --folder '" + patch.string() +
                                       "' --url-prefix 1/ --game-version 1.0.0 --patch 2 --platform "
                                       "'StandaloneWindows64;Android;IOS' --out '" +
@@ -145,7 +145,7 @@ TEST_F(PlayerTest, OlderCodeServedAfterANewerReleaseRanIsRefused) {
             std::string::npos)
       << rollback.output;
   EXPECT_EQ(rollback.output.find("sample game code version"), std::string::npos) << rollback.output;
-  EXPECT_EQ(test::ReadFile(dir.Path() / "persistent/CodeRelease.txt"), "2\n");
+  EXPECT_EQ(test::ReadFile(game.dir.Path() / "persistent/CodeRelease.txt"), "2\n");
 }
 
 }  // namespace
