@@ -110,9 +110,9 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // kilobytes, with a margin for the rounding of single precision. Always above 0.
   [[nodiscard]] static std::int64_t PatchBodyLimit(float sizeKilobytes);
 
-  // Format of the hot-resource address made from a CDN host entry.
+  // Format of the hot-resource address made from a CDN host entry; "http://{0}" at first.
   static std::string hotResUrl;
-  // The settings' folder, as last read by HotResDir().
+  // The settings' folder, as last read by HotResDir(); "/HotFix/" at first.
   static std::string hotResDir;
   // The hot-resource address and folder, as last made by HotUrl() or SetHotUrl(); until
   // then the package data path + "/../HotFix/".
