@@ -49,7 +49,7 @@ Result<void> UpdateScene::PlaceApplication(Engine& engine, const UpdateOptions& 
   app.dataPath = app.streamingAssetsPath;
   app.platform = options.platform;
   engine.Resources().SetFolder(Absolute(options.resources));
-  HotPatchManager::cdnHost = options.cdnListHost;
+  HotPatchManager::Config().cdnHost = options.cdnListHost;
   return {};
 }
 

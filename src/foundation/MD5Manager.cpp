@@ -11,11 +11,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <hotstart/foundation/SingletonStorage.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/Md5.h>
 #include <hotstart/platform/UniqueFd.h>
 
 namespace hotstart {
+
+template class Singleton<MD5Manager>;
+
 namespace {
 
 // Reads of 64 KiB: the copy out of the page cache stays within the processor's cache, where

@@ -40,6 +40,9 @@ class MD5Manager : public Singleton<MD5Manager> {
   [[nodiscard]] static std::string FormatMD5(std::span<const std::uint8_t> data);
 };
 
+// The one instance lives in the library (SingletonStorage.h).
+extern template class Singleton<MD5Manager>;
+
 class MD5Manager::Batch {
  public:
   // What the workers found for one file.

@@ -3,6 +3,9 @@
 // whose registration step (Awake) ran, for as long as it is alive. A second component stays
 // unregistered, enabled and alive; once the registered one is destroyed, the next one to
 // register takes its place. Nothing here keeps the object across scene loads.
+//
+// As with Singleton, the registration's storage is defined in SingletonStorage.h and
+// instantiated once, by the source file owning T (`template class MonoSingleton<T>;`).
 
 #include <hotstart/platform/Component.h>
 #include <hotstart/platform/Object.h>
@@ -13,17 +16,14 @@ template <class T>
 class MonoSingleton : public Component {
  public:
   // The registered component; nullptr before any registered, and after it was destroyed.
-  [[nodiscard]] static T* Instance() { return instance_.Get(); }
+  [[nodiscard]] static T* Instance();
 
  protected:
   // The registration step. A derived class that overrides it calls this first.
-  void Awake() override {
-    if (instance_) return;
-    instance_ = Handle<T>(static_cast<T*>(this));
-  }
+  void Awake() override;
 
  private:
-  static inline Handle<T> instance_;
+  static Handle<T> instance_;
 };
 
 }  // namespace hotstart

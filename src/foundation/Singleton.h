@@ -3,6 +3,12 @@
 // Instance() makes it on first use; if T's constructor throws, nothing is kept and the next
 // call tries again. It is never destroyed, so it outlives every static user. Main thread only.
 // Nothing stops code from constructing a second T directly; the system never does.
+//
+// The header only declares Instance(): its definition, and with it the instance's storage, is
+// in SingletonStorage.h, which the one source file owning T includes to instantiate it
+// (`template class Singleton<T>;`), with `extern template class Singleton<T>;` beside T's
+// class. Every other user, a game code library built with hidden visibility too, then calls
+// that one definition and reaches the one instance.
 
 namespace hotstart {
 
@@ -11,13 +17,7 @@ class Singleton {
  public:
   Singleton() = default;
 
-  [[nodiscard]] static T& Instance() {
-    if (!instance_) instance_ = new T();  // leaked on purpose: lives until the process ends
-    return *instance_;
-  }
-
- private:
-  static inline T* instance_ = nullptr;
+  [[nodiscard]] static T& Instance();
 };
 
 }  // namespace hotstart

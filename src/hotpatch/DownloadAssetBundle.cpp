@@ -45,14 +45,15 @@ Routine DownloadAssetBundle::Download(std::function<void()> callback) {
     co_return;
   }
   HttpOptions options;
-  options.connectTimeoutSeconds = HotPatchManager::patchConnectSeconds;
-  options.noProgressSeconds = HotPatchManager::patchNoProgressSeconds;
-  options.minBytesPerSecond = HotPatchManager::patchMinBytesPerSecond;
+  options.connectTimeoutSeconds = HotPatchManager::Config().patchConnectSeconds;
+  options.noProgressSeconds = HotPatchManager::Config().patchNoProgressSeconds;
+  options.minBytesPerSecond = HotPatchManager::Config().patchMinBytesPerSecond;
   options.maxBodyBytes = HotPatchManager::PatchBodyLimit(m_Patch->Size);
   options.saveTo = m_TempFilePath;
   options.md5 = true;
   options.writeBehind = true;
-  options.keepFree = {.bytes = HotPatchManager::diskReserveBytes, .fraction = HotPatchManager::diskReserveFraction};
+  options.keepFree = {.bytes = HotPatchManager::Config().diskReserveBytes,
+                      .fraction = HotPatchManager::Config().diskReserveFraction};
   std::shared_ptr<HttpRequest> request = Engine::Current()->Http().Get(m_Url, options);
   m_WebRequest = request;
   m_StartDownload = true;

@@ -19,6 +19,7 @@
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/PathRules.h>
+#include <hotstart/foundation/SingletonStorage.h>
 #include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/hotpatch/DownloadAssetBundle.h>
 #include <hotstart/hotpatch/HotAddress.h>
@@ -36,7 +37,16 @@
 
 namespace hotstart {
 
+template class Singleton<HotPatchManager>;
+
+std::string HotPatchManager::hotResUrl = "http://{0}";
+std::string HotPatchManager::hotResDir = "/HotFix/";
 std::string HotPatchManager::hotUrl;
+
+HotPatchManager::Settings& HotPatchManager::Config() {
+  static Settings settings;
+  return settings;
+}
 
 namespace {
 
@@ -117,7 +127,7 @@ bool HotPatchManager::HoldFolder() {
     Log::Error("HotPatchManager: " + m_FolderError);
     return false;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(folderWaitSeconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Config().folderWaitSeconds);
   bool told = false;
   while (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
@@ -140,12 +150,12 @@ bool HotPatchManager::HoldFolder() {
     const std::string other = holder.empty() ? "another run" : "another run (process " + holder + ")";
     if (!told) {
       Log::Info("HotPatchManager: the persistent folder " + folder + " is in use by " + other + "; waiting up to " +
-                text::Shortest(static_cast<float>(folderWaitSeconds)) + " s");
+                text::Shortest(static_cast<float>(Config().folderWaitSeconds)) + " s");
       told = true;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       m_FolderError = "the persistent folder " + folder + " is in use by " + other + "; waited " +
-                      text::Shortest(static_cast<float>(folderWaitSeconds)) + " s";
+                      text::Shortest(static_cast<float>(Config().folderWaitSeconds)) + " s";
       Log::Error("HotPatchManager: " + m_FolderError);
       return false;
     }

@@ -63,24 +63,13 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   static constexpr std::int64_t kCopyBatchBytes = 64 * 1024 * 1024;
   static constexpr double kPatchConnectSeconds = 30;
   static constexpr double kPatchNoProgressSeconds = 30;
-  // The limits in force, read when a request starts; tests shorten them.
-  static inline double documentTimeoutSeconds = kDocumentTimeoutSeconds;  // CDN list, server document
-  static inline double probeTimeoutSeconds = kProbeTimeoutSeconds;        // CDN host probes
-  static inline double cdnCheckSeconds = kCdnCheckSeconds;                // the whole CDN check
-  static inline double copyTimeoutSeconds = kCopyTimeoutSeconds;          // packed files
-  static inline std::int64_t copyBatchBytes = kCopyBatchBytes;
-  static inline double patchConnectSeconds = kPatchConnectSeconds;
-  static inline double patchNoProgressSeconds = kPatchNoProgressSeconds;
   // A patch file must arrive at least this fast, averaged over each no-progress window.
   static constexpr double kPatchMinBytesPerSecond = 1024;
-  static inline double patchMinBytesPerSecond = kPatchMinBytesPerSecond;
   // A download never takes the persistent folder's file system below this much free space: 64
   // MiB, or 5 % of a file system too small for that. A body that would is cut, and its file
   // fails.
   static constexpr std::int64_t kDiskReserveBytes = 64 * 1024 * 1024;
   static constexpr double kDiskReserveFraction = 0.05;
-  static inline std::int64_t diskReserveBytes = kDiskReserveBytes;
-  static inline double diskReserveFraction = kDiskReserveFraction;
   static constexpr std::int64_t kMaxCdnListBytes = 64 * 1024;
   static constexpr std::int64_t kMaxServerInfoBytes = 16 * 1024 * 1024;
   // A server document (or its local copy) is read within this many times its size in memory,
@@ -96,21 +85,38 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   static constexpr const char* kLockFile = "HotPatch.lock";
   // How long Init waits for another run to let the folder go.
   static constexpr double kFolderWaitSeconds = 5;
-  static inline double folderWaitSeconds = kFolderWaitSeconds;
+
+  // The settings in force: the limits, read when a request starts (tests shorten them), and
+  // the CDN-list host.
+  struct Settings {
+    double documentTimeoutSeconds = kDocumentTimeoutSeconds;  // CDN list, server document
+    double probeTimeoutSeconds = kProbeTimeoutSeconds;        // CDN host probes
+    double cdnCheckSeconds = kCdnCheckSeconds;                // the whole CDN check
+    double copyTimeoutSeconds = kCopyTimeoutSeconds;          // packed files
+    std::int64_t copyBatchBytes = kCopyBatchBytes;
+    double patchConnectSeconds = kPatchConnectSeconds;
+    double patchNoProgressSeconds = kPatchNoProgressSeconds;
+    double patchMinBytesPerSecond = kPatchMinBytesPerSecond;
+    std::int64_t diskReserveBytes = kDiskReserveBytes;
+    double diskReserveFraction = kDiskReserveFraction;
+    double folderWaitSeconds = kFolderWaitSeconds;
+    // Host (and optional port) of the CDN-list endpoint "http://" + cdnHost + "/cdn.json".
+    std::string cdnHost = "127.0.0.1";
+  };
+  // The one settings object of the process, kept in the library.
+  [[nodiscard]] static Settings& Config();
 
   // The body limit of a patch file listed with `sizeKilobytes`: the size rounded up to whole
   // kilobytes, with a margin for the rounding of single precision. Always above 0.
   [[nodiscard]] static std::int64_t PatchBodyLimit(float sizeKilobytes);
 
-  // Format of the hot-resource address made from a CDN host entry.
-  static inline std::string hotResUrl = "http://{0}";
-  // The settings' folder, as last read by HotResDir().
-  static inline std::string hotResDir = "/HotFix/";
+  // Format of the hot-resource address made from a CDN host entry; "http://{0}" at first.
+  static std::string hotResUrl;
+  // The settings' folder, as last read by HotResDir(); "/HotFix/" at first.
+  static std::string hotResDir;
   // The hot-resource address and folder, as last made by HotUrl() or SetHotUrl(); until
   // then the package data path + "/../HotFix/".
   static std::string hotUrl;
-  // Host (and optional port) of the CDN-list endpoint "http://" + cdnHost + "/cdn.json".
-  static inline std::string cdnHost = "127.0.0.1";
 
   // Reads the folders from the running engine's application and the address from the scene
   // object "VerInfo". Without that object one error is logged and the address stays empty,
@@ -348,5 +354,8 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   double m_CdnCheckEnd = -1;  // real time by which the running CDN check ends; -1 before its list
   std::string cdnUrl;
 };
+
+// The one instance lives in the library (SingletonStorage.h).
+extern template class Singleton<HotPatchManager>;
 
 }  // namespace hotstart

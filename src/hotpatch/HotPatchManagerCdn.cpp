@@ -51,11 +51,12 @@ void HotPatchManager::CheckCdn(Action callBack) {
 }
 
 Routine HotPatchManager::ReadCdnXml(Action callBack) {
-  m_CdnCheckEnd = Engine::Current()->RealtimeSinceStartup() + cdnCheckSeconds;
+  m_CdnCheckEnd = Engine::Current()->RealtimeSinceStartup() + Config().cdnCheckSeconds;
   HttpOptions options;
-  options.timeoutSeconds = std::min(documentTimeoutSeconds, cdnCheckSeconds);
+  options.timeoutSeconds = std::min(Config().documentTimeoutSeconds, Config().cdnCheckSeconds);
   options.maxBodyBytes = kMaxCdnListBytes;
-  std::shared_ptr<HttpRequest> request = Engine::Current()->Http().Get("http://" + cdnHost + "/cdn.json", options);
+  std::shared_ptr<HttpRequest> request =
+      Engine::Current()->Http().Get("http://" + Config().cdnHost + "/cdn.json", options);
   co_await request;
   if (request->IsConnectionError()) {
     Log::Info("Download Error" + request->Error());
@@ -86,7 +87,7 @@ Routine HotPatchManager::ReadCdnXml(Action callBack) {
 Routine HotPatchManager::TestCdnDelay(std::vector<std::string> vss, Action callBack) {
   Engine& engine = *Engine::Current();
   // The end of the check whose list this is; probes started on their own have the whole time.
-  const double end = m_CdnCheckEnd >= 0 ? m_CdnCheckEnd : engine.RealtimeSinceStartup() + cdnCheckSeconds;
+  const double end = m_CdnCheckEnd >= 0 ? m_CdnCheckEnd : engine.RealtimeSinceStartup() + Config().cdnCheckSeconds;
   m_CdnCheckEnd = -1;
   co_await NextFrame{};
   // Each host once, where it is first listed: a repeat would only wait again for the same host.
@@ -104,7 +105,7 @@ Routine HotPatchManager::TestCdnDelay(std::vector<std::string> vss, Action callB
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     const double left = end - engine.RealtimeSinceStartup();
     if (left <= 0) {
-      Log::Warning("HotPatchManager: the CDN check's " + text::Shortest(static_cast<float>(cdnCheckSeconds)) +
+      Log::Warning("HotPatchManager: the CDN check's " + text::Shortest(static_cast<float>(Config().cdnCheckSeconds)) +
                    " s are spent; " + std::to_string(hosts.size() - i) + " listed hosts were not probed");
       if (callBack) callBack();
       co_return;
@@ -112,12 +113,12 @@ Routine HotPatchManager::TestCdnDelay(std::vector<std::string> vss, Action callB
     bool last = i + 1 == hosts.size();
     Component* host = Host();
     if (!host) co_return;
-    co_await host->StartRoutine(ProbeHost(hosts[i], last, callBack, std::min(probeTimeoutSeconds, left)));
+    co_await host->StartRoutine(ProbeHost(hosts[i], last, callBack, std::min(Config().probeTimeoutSeconds, left)));
   }
 }
 
 Routine HotPatchManager::CoCdnTime(std::string url, bool last, Action callBack) {
-  return ProbeHost(std::move(url), last, std::move(callBack), probeTimeoutSeconds);
+  return ProbeHost(std::move(url), last, std::move(callBack), Config().probeTimeoutSeconds);
 }
 
 Routine HotPatchManager::ProbeHost(std::string url, bool last, Action callBack, double timeoutSeconds) {

@@ -146,7 +146,7 @@ Routine HotPatchManager::UnPackToPersistentDataPath(Action callBack) {
       if (made) {
         temp = std::move(made).Value();
         HttpOptions options;
-        options.timeoutSeconds = copyTimeoutSeconds;
+        options.timeoutSeconds = Config().copyTimeoutSeconds;
         options.saveTo = temp;
         options.writeBehind = true;
         request = Engine::Current()->Http().Get(source, options);
@@ -177,7 +177,7 @@ Routine HotPatchManager::UnPackToPersistentDataPath(Action callBack) {
     }
     if (auto it = m_PackedMd5.find(name); it != m_PackedMd5.end()) m_AlreadyUnPackSize += it->second->Size;
     if (request) request->Dispose();
-    if (pendingBytes >= copyBatchBytes) {
+    if (pendingBytes >= Config().copyBatchBytes) {
       CommitCopies(pending, failed);
       pendingBytes = 0;
     }

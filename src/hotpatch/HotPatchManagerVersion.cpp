@@ -60,9 +60,9 @@ Routine HotPatchManager::ReadXml(Action callBack) {
   std::string xmlUrl = HotUrl() + "ServerInfo.xml";
   Log::Info("xmlUrl=" + HotAddress::ForLog(xmlUrl));
   HttpOptions options;
-  options.timeoutSeconds = documentTimeoutSeconds;
+  options.timeoutSeconds = Config().documentTimeoutSeconds;
   options.maxBodyBytes = kMaxServerInfoBytes;
-  options.keepFree = {.bytes = diskReserveBytes, .fraction = diskReserveFraction};
+  options.keepFree = {.bytes = Config().diskReserveBytes, .fraction = Config().diskReserveFraction};
   // The body streams into a temporary file that becomes ServerInfo.xml whole once answered,
   // so the document is never held in memory besides its reading.
   if (const std::string temp = TempFolder(); !temp.empty()) options.saveTo = temp + "/ServerInfo.xml.part";

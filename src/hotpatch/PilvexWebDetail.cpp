@@ -19,7 +19,10 @@ namespace hotstart {
 
 HOTSTART_REGISTER_COMPONENT(PilvexWebDetail);
 
-PilvexWebDetail::PilvexWebDetail() : IP(HotAddress::HostOf(HotPatchManager::cdnHost)) {}
+std::string PilvexWebDetail::publicPingAddress = "114.114.114.114";
+double PilvexWebDetail::fetchTimeoutSeconds = 30;
+
+PilvexWebDetail::PilvexWebDetail() : IP(HotAddress::HostOf(HotPatchManager::Config().cdnHost)) {}
 
 void PilvexWebDetail::BindFields(FieldVisitor& fields) { fields.Field("IP", IP); }
 
@@ -45,7 +48,7 @@ bool PilvexWebDetail::PilvexPing(const std::vector<std::string>& urls, int& erro
 
 void PilvexWebDetail::Start() {
   int errorCount = 0;
-  (void)PilvexPing({std::string(HotAddress::HostOf(HotPatchManager::cdnHost)), publicPingAddress}, errorCount);
+  (void)PilvexPing({std::string(HotAddress::HostOf(HotPatchManager::Config().cdnHost)), publicPingAddress}, errorCount);
   Log::Info("失败个数：" + std::to_string(errorCount));
   StartRoutine(ReadXml());
   SendPing();
@@ -69,7 +72,8 @@ Routine PilvexWebDetail::ReadXml() {
   HttpOptions options;
   options.timeoutSeconds = fetchTimeoutSeconds;
   options.maxBodyBytes = HotPatchManager::kMaxCdnListBytes;
-  std::shared_ptr<HttpRequest> request = engine.Http().Get("http://" + HotPatchManager::cdnHost + "/cdn.json", options);
+  std::shared_ptr<HttpRequest> request =
+      engine.Http().Get("http://" + HotPatchManager::Config().cdnHost + "/cdn.json", options);
   const auto start = static_cast<float>(engine.RealtimeSinceStartup());
   co_await request;
   Log::Info("time2=" + text::Shortest(static_cast<float>(engine.RealtimeSinceStartup()) - start));

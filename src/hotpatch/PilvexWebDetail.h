@@ -27,13 +27,13 @@ class PilvexWebDetail : public Component {
   static constexpr int INTERNET_CONNECTION_CONFIGURED = 0x40;
 
   static constexpr int kPingTimeoutMilliseconds = 3000;
-  // The fixed public IPv4 address pinged after the CDN-list host (a setting).
-  static inline std::string publicPingAddress = "114.114.114.114";
-  // Time limit of the CDN list fetch; tests shorten it.
-  static inline double fetchTimeoutSeconds = 30;
+  // The fixed public IPv4 address pinged after the CDN-list host (a setting), 114.114.114.114.
+  static std::string publicPingAddress;
+  // Time limit of the CDN list fetch, 30 s; tests shorten it.
+  static double fetchTimeoutSeconds;
 
   // Target of the asynchronous pings: a numeric address. Made from the CDN-list host
-  // (HotPatchManager::cdnHost without its port). Stored: "IP".
+  // (HotPatchManager::Config().cdnHost without its port). Stored: "IP".
   std::string IP;
 
   PilvexWebDetail();

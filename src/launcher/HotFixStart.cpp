@@ -4,6 +4,7 @@
 #include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/NrbfWriter.h>
+#include <hotstart/foundation/SingletonStorage.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/launcher/CodeRelease.h>
 #include <hotstart/launcher/HotFixUI.h>
@@ -27,6 +28,9 @@
 #endif
 
 namespace hotstart {
+
+template class MonoSingleton<HotFixStart>;
+
 namespace {
 
 std::vector<std::string> SplitNames(std::string_view list) {
@@ -63,6 +67,8 @@ std::uint64_t PackedCodeRelease(const Ed25519PublicKey* key) {
 }  // namespace
 
 HOTSTART_REGISTER_COMPONENT(HotFixStart);
+
+std::optional<Ed25519PublicKey> HotFixStart::trustedKey_;
 
 const std::vector<std::string>& HotFixStart::AOTMetaAssemblyNames() {
   static const std::vector<std::string> names = SplitNames(HOTSTART_META_IMAGE_NAMES);

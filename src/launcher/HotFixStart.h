@@ -110,7 +110,10 @@ class HotFixStart : public MonoSingleton<HotFixStart> {
   bool Isload = false;
   std::string stopReason_;
   int sceneStartsEnded_ = 0;
-  static inline std::optional<Ed25519PublicKey> trustedKey_;
+  static std::optional<Ed25519PublicKey> trustedKey_;
 };
+
+// The one instance lives in the library (SingletonStorage.h).
+extern template class MonoSingleton<HotFixStart>;
 
 }  // namespace hotstart

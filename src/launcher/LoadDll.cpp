@@ -48,6 +48,9 @@ std::string ErrorOf(const HttpRequest& request) {
 
 HOTSTART_REGISTER_COMPONENT(LoadDll);
 
+std::map<std::string, Bytes> LoadDll::s_assetDatas;
+std::map<std::string, Bytes> LoadDll::s_signatures;
+
 const std::vector<std::string>& LoadDll::AOTMetaAssemblyNames() { return HotFixStart::AOTMetaAssemblyNames(); }
 
 const std::string& LoadDll::StartBundleName() {

@@ -63,8 +63,8 @@ class LoadDll : public Component {
   void Stop(const std::string& reason);
 
   std::string stopReason_;
-  static inline std::map<std::string, Bytes> s_assetDatas;
-  static inline std::map<std::string, Bytes> s_signatures;
+  static std::map<std::string, Bytes> s_assetDatas;
+  static std::map<std::string, Bytes> s_signatures;
 };
 
 }  // namespace hotstart

@@ -6,9 +6,10 @@
 // unloaded: the same bytes loaded again give the module already loaded, other bytes make a
 // new module whose registrations replace those of the same names.
 //
-// A code library is built with default symbol visibility: what the system's headers define
-// (the storage of the singletons, the settings held in classes) then binds to the library's
-// one copy; hidden, the game code would get copies of its own.
+// A code library may be built with hidden symbol visibility (-fvisibility=hidden,
+// -fvisibility-inlines-hidden): the system's headers define no storage. The singletons'
+// instances and every setting held in a class are defined in the library, which exports its
+// namespace, so the game code's references bind to the library's one copy.
 //
 // A code library carries the version of hotstart it was built against, in an ELF note that
 // the CMake package's hotstart_game_library() puts into it: owner "hotstart", type 1, the text

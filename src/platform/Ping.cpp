@@ -124,6 +124,9 @@ IPStatus StatusOfReport(bool v6, std::uint8_t type, std::uint8_t code) {
 
 }  // namespace
 
+bool IcmpEcho::allowDatagramSocket = true;
+bool IcmpEcho::allowRawSocket = true;
+
 std::string_view IPStatusName(IPStatus status) {
   switch (status) {
     case IPStatus::Success: return "Success";

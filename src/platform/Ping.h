@@ -50,8 +50,8 @@ struct PingReply {
 class IcmpEcho {
  public:
   // The socket kinds an echo may use, tried in this order. Tests narrow them.
-  static inline bool allowDatagramSocket = true;
-  static inline bool allowRawSocket = true;
+  static bool allowDatagramSocket;
+  static bool allowRawSocket;
 
   // One echo to `host` (a name or a numeric address; a name is looked up first, which may
   // block) and the wait for its reply. A failure when the host does not resolve, no ICMP

@@ -7,6 +7,7 @@
 #include <hotstart/foundation/Crc32.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/PathRules.h>
+#include <hotstart/foundation/SingletonStorage.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
@@ -15,6 +16,9 @@
 #include <hotstart/resources/ObjectManager.h>
 
 namespace hotstart {
+
+template class Singleton<AssetBundleManager>;
+
 namespace {
 
 const Application& App() {

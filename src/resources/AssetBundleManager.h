@@ -116,4 +116,7 @@ class AssetBundleManager : public Singleton<AssetBundleManager> {
   std::string m_ReadError;
 };
 
+// The one instance lives in the library (SingletonStorage.h).
+extern template class Singleton<AssetBundleManager>;
+
 }  // namespace hotstart

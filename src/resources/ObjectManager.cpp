@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include <hotstart/foundation/SingletonStorage.h>
 #include <hotstart/platform/Engine.h>
 
 namespace hotstart {
+
+template class Singleton<ObjectManager>;
+
 namespace {
 
 // The class-pool table of the process is this manager's, from the moment the library is

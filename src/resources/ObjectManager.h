@@ -133,4 +133,7 @@ class ObjectManager : public Singleton<ObjectManager>, public ClassPoolTable {
   ResourceManager* m_Resources = nullptr;
 };
 
+// The one instance lives in the library (SingletonStorage.h).
+extern template class Singleton<ObjectManager>;
+
 }  // namespace hotstart

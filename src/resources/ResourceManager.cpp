@@ -4,11 +4,14 @@
 #include <exception>
 #include <utility>
 
+#include <hotstart/foundation/SingletonStorage.h>
 #include <hotstart/platform/AssetBundleRequest.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 
 namespace hotstart {
+
+template class Singleton<ResourceManager>;
 
 ResourceManager::ResourceManager() : ResourceManager(AssetBundleManager::Instance(), ObjectManager::Instance()) {}
 

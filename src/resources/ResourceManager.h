@@ -210,4 +210,7 @@ class ResourceManager : public Singleton<ResourceManager> {
   std::uint64_t m_LoaderGeneration = 0;
 };
 
+// The one instance lives in the library (SingletonStorage.h).
+extern template class Singleton<ResourceManager>;
+
 }  // namespace hotstart

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include <hotstart/foundation/SingletonStorage.h>
 #include <hotstart/platform/BuiltinResources.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/resources/ObjectManager.h>
 
 namespace hotstart {
+
+template class Singleton<UIManager>;
+
 namespace {
 
 // `name` with every occurrence of `suffix` removed.

@@ -129,4 +129,7 @@ class UIManager : public Singleton<UIManager> {
   std::vector<std::shared_ptr<Window>> m_WindowList;
 };
 
+// The one instance lives in the library (SingletonStorage.h).
+extern template class Singleton<UIManager>;
+
 }  // namespace hotstart

@@ -211,13 +211,13 @@ class ShortTimeLimits {
  public:
   static constexpr double kSeconds = 1.5;
   ShortTimeLimits()
-      : document_(std::exchange(HotPatchManager::documentTimeoutSeconds, kSeconds)),
-        connect_(std::exchange(HotPatchManager::patchConnectSeconds, kSeconds)),
-        noProgress_(std::exchange(HotPatchManager::patchNoProgressSeconds, kSeconds)) {}
+      : document_(std::exchange(HotPatchManager::Config().documentTimeoutSeconds, kSeconds)),
+        connect_(std::exchange(HotPatchManager::Config().patchConnectSeconds, kSeconds)),
+        noProgress_(std::exchange(HotPatchManager::Config().patchNoProgressSeconds, kSeconds)) {}
   ~ShortTimeLimits() {
-    HotPatchManager::documentTimeoutSeconds = document_;
-    HotPatchManager::patchConnectSeconds = connect_;
-    HotPatchManager::patchNoProgressSeconds = noProgress_;
+    HotPatchManager::Config().documentTimeoutSeconds = document_;
+    HotPatchManager::Config().patchConnectSeconds = connect_;
+    HotPatchManager::Config().patchNoProgressSeconds = noProgress_;
   }
   ShortTimeLimits(const ShortTimeLimits&) = delete;
   ShortTimeLimits& operator=(const ShortTimeLimits&) = delete;

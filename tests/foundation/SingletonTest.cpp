@@ -6,6 +6,7 @@
 #include <hotstart/foundation/ClassObjectPool.h>
 #include <hotstart/foundation/MonoSingleton.h>
 #include <hotstart/foundation/Singleton.h>
+#include <hotstart/foundation/SingletonStorage.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 

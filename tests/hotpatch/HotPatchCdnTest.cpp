@@ -28,14 +28,14 @@ int ClosedPort() {
 class HotPatchCdnTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HotPatchManager::cdnHost = server.HostPort();
+    HotPatchManager::Config().cdnHost = server.HostPort();
     scene.Settings()->hotResURL = "http://unchanged";
     scene.Manager().Init(scene.Host());
   }
   void TearDown() override {
-    HotPatchManager::cdnHost = "127.0.0.1";
-    HotPatchManager::probeTimeoutSeconds = HotPatchManager::kProbeTimeoutSeconds;
-    HotPatchManager::cdnCheckSeconds = HotPatchManager::kCdnCheckSeconds;
+    HotPatchManager::Config().cdnHost = "127.0.0.1";
+    HotPatchManager::Config().probeTimeoutSeconds = HotPatchManager::kProbeTimeoutSeconds;
+    HotPatchManager::Config().cdnCheckSeconds = HotPatchManager::kCdnCheckSeconds;
   }
 
   void ServeList(const std::string& body, int status = 200) {
@@ -85,7 +85,7 @@ TEST_F(HotPatchCdnTest, FastestAnsweringHostWins) {
   ServeList(list + "]}");
 
   // A short probe limit keeps the never-answered probe from taking the default 10 s.
-  HotPatchManager::probeTimeoutSeconds = 1;
+  HotPatchManager::Config().probeTimeoutSeconds = 1;
   LogCapture log;
   EXPECT_EQ(RunCheck(30), 1);
   EXPECT_EQ(scene.Settings()->hotResURL, "http://" + Entry("/fast"));
@@ -148,7 +148,7 @@ TEST_F(HotPatchCdnTest, AHostListedManyTimesIsProbedOnce) {
   hosts.push_back(Entry("/fast"));
   hosts.push_back(Entry("/never"));
   ServeList(ListOf(hosts));
-  HotPatchManager::probeTimeoutSeconds = 0.5;
+  HotPatchManager::Config().probeTimeoutSeconds = 0.5;
   LogCapture log;
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(RunCheck(), 1);
@@ -172,8 +172,8 @@ TEST_F(HotPatchCdnTest, TheWholeCheckEndsWithinItsTime) {
     server.SetRule("/never/" + std::to_string(i), never);
   }
   ServeList(ListOf(hosts));
-  HotPatchManager::probeTimeoutSeconds = 1;
-  HotPatchManager::cdnCheckSeconds = 2.5;
+  HotPatchManager::Config().probeTimeoutSeconds = 1;
+  HotPatchManager::Config().cdnCheckSeconds = 2.5;
   LogCapture log;
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(RunCheck(), 1);
@@ -223,7 +223,7 @@ TEST_F(HotPatchCdnTest, UnreachableOrOversizedListEndsInTheCallback) {
   LogCapture log;
   EXPECT_EQ(RunCheck(), 1);
   EXPECT_FALSE(std::filesystem::exists(scene.Persistent() / "cdn.json"));
-  HotPatchManager::cdnHost = "127.0.0.1:" + std::to_string(ClosedPort());
+  HotPatchManager::Config().cdnHost = "127.0.0.1:" + std::to_string(ClosedPort());
   EXPECT_EQ(RunCheck(), 1);
   int errors = 0;
   for (const auto& text : log.Texts(LogLevel::Info)) errors += text.starts_with("Download Error");

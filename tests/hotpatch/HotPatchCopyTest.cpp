@@ -81,10 +81,10 @@ TEST_F(HotPatchCopyTest, CopiesInBatchesAndLeavesNoTemporaryFile) {
       {"one.ab", "first", 1}, {"empty.ab", "", 1}, {"big.ab", big, 3073}, {"last.ab", "last", 1}};
   scene.WritePackedList(bundles);
   scene.WritePackedFiles(bundles);
-  const auto saved = HotPatchManager::copyBatchBytes;
+  const auto saved = HotPatchManager::Config().copyBatchBytes;
   for (std::int64_t batch : {std::int64_t{1}, std::int64_t{1} << 40}) {
     SCOPED_TRACE(batch);
-    HotPatchManager::copyBatchBytes = batch;
+    HotPatchManager::Config().copyBatchBytes = batch;
     fs::remove_all(scene.Persistent() / "Origin");
     HotPatchManager& m = scene.Manager();
     m.Init(scene.Host());
@@ -102,7 +102,7 @@ TEST_F(HotPatchCopyTest, CopiesInBatchesAndLeavesNoTemporaryFile) {
     for (const auto& entry : fs::directory_iterator(scene.Persistent() / "Origin"))
       EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path() << " was left behind";
   }
-  HotPatchManager::copyBatchBytes = saved;
+  HotPatchManager::Config().copyBatchBytes = saved;
 }
 
 TEST_F(HotPatchCopyTest, CopiesFromThePackageArchive) {

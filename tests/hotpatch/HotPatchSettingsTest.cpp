@@ -122,7 +122,7 @@ TEST(HotPatchAddressTest, WithoutVerInfoEveryCallbackRunsOnce) {
   EXPECT_TRUE(log.ContainsSubstring("\"VerInfo\""));
   EXPECT_EQ(HotPatchManager::HotUrl(), "");
   m.Init(scene.Host());
-  HotPatchManager::cdnHost = "127.0.0.1:9";
+  HotPatchManager::Config().cdnHost = "127.0.0.1:9";
   int cdn = 0, version = 0, serverError = 0;
   bool hot = true;
   ScopedConnection onError = m.ServerInfoError.Connect([&] { ++serverError; });
@@ -138,7 +138,7 @@ TEST(HotPatchAddressTest, WithoutVerInfoEveryCallbackRunsOnce) {
   EXPECT_EQ(version, 1);
   EXPECT_EQ(serverError, 1);
   EXPECT_FALSE(hot);
-  HotPatchManager::cdnHost = "127.0.0.1";
+  HotPatchManager::Config().cdnHost = "127.0.0.1";
 }
 
 TEST(HotPatchAddressTest, WithoutHostChecksReportAtOnce) {

@@ -32,13 +32,13 @@ std::vector<std::string> Starting(const LogCapture& log, std::string_view prefix
 class PilvexWebDetailTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HotPatchManager::cdnHost = server.HostPort();
+    HotPatchManager::Config().cdnHost = server.HostPort();
     PilvexWebDetail::publicPingAddress = "127.0.0.1";
     PilvexWebDetail::fetchTimeoutSeconds = 5;
     engine.Resources().SetFolder(resources.Path());
   }
   void TearDown() override {
-    HotPatchManager::cdnHost = "127.0.0.1";
+    HotPatchManager::Config().cdnHost = "127.0.0.1";
     PilvexWebDetail::publicPingAddress = "114.114.114.114";
     PilvexWebDetail::fetchTimeoutSeconds = 30;
   }
@@ -103,10 +103,10 @@ TEST_F(PilvexWebDetailTest, FetchOutcomes) {
     std::unique_ptr<FaultServer> refused;
     if (c.refused) {
       refused = std::make_unique<FaultServer>();
-      HotPatchManager::cdnHost = refused->HostPort();
+      HotPatchManager::Config().cdnHost = refused->HostPort();
       refused.reset();  // its port is closed now
     } else {
-      HotPatchManager::cdnHost = server.HostPort();
+      HotPatchManager::Config().cdnHost = server.HostPort();
       FaultRule rule;
       rule.status = c.status;
       rule.body = "<html>error</html>";

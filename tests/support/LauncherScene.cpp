@@ -84,7 +84,7 @@ LauncherScene::LauncherScene(LauncherSetup setup)
   app.screenWidth = setup_.screenWidth;
   app.screenHeight = setup_.screenHeight;
   engine_->Resources().SetFolder(Root() / "Resources");
-  HotPatchManager::cdnHost = server_.HostPort();
+  HotPatchManager::Config().cdnHost = server_.HostPort();
   HotFixStart::SetTrustedKey(setup_.trustKey ? std::optional(Key(true).PublicKey()) : std::nullopt);
   WriteApplication();
   ServeDocuments();
