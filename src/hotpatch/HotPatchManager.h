@@ -2,8 +2,10 @@
 // The hot-update engine: copies the packed bundles to the copy folder on first run, picks the
 // fastest CDN host, reads the server information document, lists and downloads the patch
 // files with MD5 verification and bounded re-download rounds, and tells the bundle loader
-// where a downloaded bundle lies. One instance for the process (Singleton); every step
-// routine runs on the component handed to Init. Main thread only.
+// where a downloaded bundle lies. One instance for the process (Singleton). The routines it
+// starts itself run on the component handed to Init (the host); the two it hands back,
+// ComputeUnPackFile's and StartDownLoadAB's first round, run where the caller starts them.
+// Main thread only.
 //
 // Notifications: only the manager raises them; each accessor gives the sink through which a
 // handler connects (`Connect` gives a Connection; hold it in a ScopedConnection).
