@@ -41,12 +41,6 @@ class DownloadAssetBundle;
 class HttpRequest;
 struct ABMD5Base;
 
-// Records of the server document stay alive as long as something points at them.
-using PatchRef = std::shared_ptr<const Patch>;
-using PatchesRef = std::shared_ptr<const Patches>;
-using VersionInfoRef = std::shared_ptr<const VersionInfo>;
-using ServerInfoRef = std::shared_ptr<const ServerInfo>;
-
 class HotPatchManager : public Singleton<HotPatchManager> {
  public:
   using Action = std::function<void()>;
