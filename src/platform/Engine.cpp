@@ -35,7 +35,6 @@ Engine::~Engine() {
   namedCalls_.clear();
   if (http_) RemoveIoSource(http_.get());
   http_.reset();
-  httpClient_ = nullptr;
   if (pings_) RemoveIoSource(pings_.get());
   pings_.reset();
   if (g_current == this) g_current = previous_;
