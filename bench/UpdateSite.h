@@ -111,8 +111,8 @@ class InProcessRoad {
     if (!host_) throw std::runtime_error("cannot build the update scene");
     manager_ = std::make_unique<HotPatchManager>();
     manager_->Init(host_);
-    onLoadOver_ = manager_->LoadOver.Connect([this] { over_ = true; });
-    onItemError_ = manager_->ItemError.Connect([this](const std::string& names) { failed_ = names; });
+    onLoadOver_ = manager_->LoadOver().Connect([this] { over_ = true; });
+    onItemError_ = manager_->ItemError().Connect([this](const std::string& names) { failed_ = names; });
   }
 
   // Seconds from the version check to LoadOver; throws when files failed.

@@ -48,9 +48,9 @@ std::shared_ptr<SceneObject> Template(int nodes) {
     root["children"].push_back(std::move(group));
   }
   auto built = ObjectData::BuildTemplate(root);
-  if (!built) throw std::runtime_error(built.error);
-  built.root->GetComponent<OfflineData>()->BindData();
-  return built.root;
+  if (!built) throw std::runtime_error(built.Error());
+  built.Value()->GetComponent<OfflineData>()->BindData();
+  return built.Value();
 }
 
 struct Scene {

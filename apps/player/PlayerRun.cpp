@@ -63,7 +63,7 @@ int PlayerExitStatus(PlayerOutcome outcome) {
 PlayerRun::PlayerRun(Engine& engine, const PlayerOptions& options, ProgressPrinter& printer, int input)
     : engine_(engine), options_(options), printer_(printer), input_(input) {
   HotPatchManager& manager = HotPatchManager::Instance();
-  onServerInfoError_ = manager.ServerInfoError.Connect([this, &manager] {
+  onServerInfoError_ = manager.ServerInfoError().Connect([this, &manager] {
     const std::string& why = manager.ServerInfoReadError();
     updateError_ = "the server document " + HotPatchManager::hotUrl + "ServerInfo.xml could not be read" +
                    (why.empty() ? "" : ": " + why);

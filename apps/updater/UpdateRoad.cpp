@@ -39,13 +39,13 @@ void UpdateRoad::Begin(HotPatchManager& manager, bool networkRes) {
   manager_ = &manager;
   networkRes_ = networkRes;
   view_ = {};
-  onStep_ = window->Stepped.Connect([this](HotFixUI::Step step, bool flag) { OnStep(step, flag); });
-  onServerInfoError_ = manager.ServerInfoError.Connect([this] {
+  onStep_ = window->Stepped().Connect([this](HotFixUI::Step step, bool flag) { OnStep(step, flag); });
+  onServerInfoError_ = manager.ServerInfoError().Connect([this] {
     ++counts_.serverInfoErrors;
     counts_.serverInfoError = manager_->ServerInfoReadError();
     serverInfoError_ = true;  // the version check's callback (false) follows and finishes the road
   });
-  onItemError_ = manager.ItemError.Connect([this](const std::string& all) { OnItemError(all); });
+  onItemError_ = manager.ItemError().Connect([this](const std::string& all) { OnItemError(all); });
   window->UseManager(manager);
   window->isNetworkRes = networkRes;
   // The window's creation step starts its road, with the packed MD5 list read first.

@@ -118,6 +118,8 @@ Result<Bytes> Run(std::span<const std::uint8_t> in, std::string_view phrase, boo
   return out;
 }
 
+constexpr std::string_view kNotContainer = "the file is no encrypted container";
+
 bool Exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
@@ -204,23 +206,23 @@ bool AES::AESFileDecrypt(const std::string& path, std::string_view EncrptyKey) {
   return true;
 }
 
+Result<Bytes> AES::ContainerContent(const std::string& path, std::string_view EncrptyKey) {
+  if (!Exists(path)) return Result<Bytes>::Failure("the file is missing");
+  auto content = FileTool::ReadFile(path);
+  if (!content) return Result<Bytes>::Failure(content.Error());
+  if (!IsContainer(content.Value())) return Result<Bytes>::Failure(std::string(kNotContainer));
+  return AESDecrypt(std::span<const std::uint8_t>(content.Value()).subspan(kTag.size()), EncrptyKey);
+}
+
 std::optional<Bytes> AES::AESFileByteDecrypt(const std::string& path, std::string_view EncrptyKey) {
   if (!Exists(path)) return std::nullopt;
-  auto content = FileTool::ReadFile(path);
-  if (!content) {
-    Log::Error(content.Error());
-    return std::nullopt;
-  }
-  if (!IsContainer(content.Value())) {
+  auto plain = ContainerContent(path, EncrptyKey);
+  if (plain) return std::move(plain).Value();
+  if (plain.Error() == kNotContainer)
     Log::Info("解密文件失败");
-    return std::nullopt;
-  }
-  auto plain = AESDecrypt(std::span<const std::uint8_t>(content.Value()).subspan(kTag.size()), EncrptyKey);
-  if (!plain) {
+  else
     Log::Error(plain.Error());
-    return std::nullopt;
-  }
-  return std::move(plain).Value();
+  return std::nullopt;
 }
 
 std::optional<Bytes> AES::AESFileByte(const std::string& path) {

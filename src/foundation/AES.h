@@ -40,6 +40,9 @@ class AES {
   // (nothing logged), for an untagged file (information line "解密文件失败") and for any
   // error (its text at error level).
   [[nodiscard]] static std::optional<Bytes> AESFileByteDecrypt(const std::string& path, std::string_view EncrptyKey);
+  // The same, logging nothing: the plain content, or why there is none (no file, an untagged
+  // file, a read or decrypt error), for a caller that reports it in its own words.
+  [[nodiscard]] static Result<Bytes> ContainerContent(const std::string& path, std::string_view EncrptyKey);
   // The whole file as it is; nullopt for no file (nothing logged) or an error (logged).
   [[nodiscard]] static std::optional<Bytes> AESFileByte(const std::string& path);
 

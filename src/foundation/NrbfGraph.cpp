@@ -151,6 +151,28 @@ std::int32_t NrbfGraph::AddObject(NrbfObject object) {
   return id;
 }
 
+NrbfListDocument NrbfGraph::StartListDocument(std::string_view library, std::string_view rootClass,
+                                              std::string_view listMember, std::string_view elementClass) {
+  NrbfObject root;
+  root.slots = {NrbfNull{}};
+  rootId = AddObject(std::move(root));
+  NrbfListDocument document{AddLibrary(std::string(library)), std::string(elementClass),
+                            std::string(elementClass) + ", " + std::string(library)};
+  auto cls = std::make_shared<NrbfClass>();
+  cls->name = std::string(rootClass);
+  cls->members = {"<" + std::string(listMember) + ">k__BackingField"};
+  cls->types = {{NrbfBinaryType::SystemClass, {}, std::string(kListPrefix) + document.elementType + "]]"}};
+  cls->libraryId = document.libraryId;
+  objects[rootId].cls = std::move(cls);
+  return document;
+}
+
+void NrbfGraph::SetRootList(const NrbfListDocument& document, std::vector<NrbfSlot> items) {
+  const std::int32_t list =
+      AddList(document.elementType, document.elementClass, document.libraryId, std::move(items), false);
+  objects[rootId].slots[0] = NrbfRef{list};
+}
+
 std::int32_t NrbfGraph::AddList(std::string_view elementTypeName, std::string_view elementClass, std::int32_t libraryId,
                                 std::vector<NrbfSlot> items, bool strings) {
   std::string listName = std::string(kListPrefix) + std::string(elementTypeName) + "]]";

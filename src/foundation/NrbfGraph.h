@@ -100,6 +100,14 @@ struct NrbfObject {
   std::vector<NrbfSlot> slots;                                  // member values in member order, or elements
 };
 
+// What StartListDocument gives to the writer of the list: the library, and the element class
+// with its full type name ("<class>, <library>").
+struct NrbfListDocument {
+  std::int32_t libraryId = 0;
+  std::string elementClass;
+  std::string elementType;
+};
+
 class NrbfGraph {
  public:
   std::int32_t rootId = 1;
@@ -143,6 +151,13 @@ class NrbfGraph {
   // (name only) from `libraryId`.
   std::int32_t AddList(std::string_view elementTypeName, std::string_view elementClass, std::int32_t libraryId,
                        std::vector<NrbfSlot> items, bool strings);
+  // Starts an empty graph as the platform writes a class `rootClass` of `library` whose one
+  // auto-property `listMember` is a generic list of `elementClass` (of the same library): the
+  // root (id 1) with the list null, and the library (id 2). SetRootList fills the list.
+  NrbfListDocument StartListDocument(std::string_view library, std::string_view rootClass, std::string_view listMember,
+                                     std::string_view elementClass);
+  // Makes the root's list one holding `items`.
+  void SetRootList(const NrbfListDocument& document, std::vector<NrbfSlot> items);
 
  private:
   std::int32_t nextId_ = 1;

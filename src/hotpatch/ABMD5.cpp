@@ -54,27 +54,14 @@ Result<ABMD5> ReadABMD5(std::span<const std::uint8_t> bytes) {
 }
 
 Result<Bytes> WriteABMD5(const ABMD5& list) {
-  // Ids as the platform numbers them: the root 1, its library 2.
   NrbfGraph g;
-  NrbfObject root;
-  root.slots = {NrbfNull{}};
-  g.rootId = g.AddObject(std::move(root));
-  auto lib = g.AddLibrary(std::string(kLibrary));
+  const NrbfListDocument document = g.StartListDocument(kLibrary, "ABMD5", "ABMD5List", "ABMD5Base");
   auto recordClass = std::make_shared<NrbfClass>();
   recordClass->name = "ABMD5Base";
   recordClass->members = {"<Name>k__BackingField", "<MD5>k__BackingField", "<Size>k__BackingField"};
   recordClass->types = {
       {NrbfBinaryType::String}, {NrbfBinaryType::String}, {NrbfBinaryType::Primitive, NrbfPrimitiveType::Single}};
-  recordClass->libraryId = lib;
-
-  auto rootClass = std::make_shared<NrbfClass>();
-  rootClass->name = "ABMD5";
-  rootClass->members = {"<ABMD5List>k__BackingField"};
-  auto elementType = "ABMD5Base, " + std::string(kLibrary);
-  rootClass->types = {{NrbfBinaryType::SystemClass, {}, "System.Collections.Generic.List`1[[" + elementType + "]]"}};
-  rootClass->libraryId = lib;
-
-  g.objects[g.rootId].cls = rootClass;
+  recordClass->libraryId = document.libraryId;
   if (list.ABMD5List.IsNull()) return NrbfWriter::Write(g);
 
   std::vector<NrbfSlot> records;
@@ -85,7 +72,7 @@ Result<Bytes> WriteABMD5(const ABMD5& list) {
                     NrbfPrimitive{NrbfPrimitiveType::Single, r.Size}};
     records.emplace_back(NrbfRef{g.AddObject(std::move(record))});
   }
-  g.objects[g.rootId].slots[0] = NrbfRef{g.AddList(elementType, "ABMD5Base", lib, std::move(records), false)};
+  g.SetRootList(document, std::move(records));
   return NrbfWriter::Write(g);
 }
 

@@ -8,6 +8,7 @@
 
 #include <hotstart/foundation/PathRules.h>
 #include <hotstart/hotpatch/HotAddress.h>
+#include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/HttpClient.h>

@@ -10,7 +10,7 @@
 #include <string>
 
 #include <hotstart/hotpatch/DownloadItem.h>
-#include <hotstart/hotpatch/HotPatchManager.h>
+#include <hotstart/hotpatch/ServerInfo.h>
 
 namespace hotstart {
 

@@ -2,10 +2,13 @@
 // The hot-update engine: copies the packed bundles to the copy folder on first run, picks the
 // fastest CDN host, reads the server information document, lists and downloads the patch
 // files with MD5 verification and bounded re-download rounds, and tells the bundle loader
-// where a downloaded bundle lies. One instance for the process (Singleton); every step
-// routine runs on the component handed to Init. Main thread only.
+// where a downloaded bundle lies. One instance for the process (Singleton). The routines it
+// starts itself run on the component handed to Init (the host); the two it hands back,
+// ComputeUnPackFile's and StartDownLoadAB's first round, run where the caller starts them.
+// Main thread only.
 //
-// Notifications are multicast `Event`s: `Add(handler)` gives an id for `Remove(id)`.
+// Notifications: only the manager raises them; each accessor gives the sink through which a
+// handler connects (`Connect` gives a Connection; hold it in a ScopedConnection).
 //   ServerInfoError()      the server document could not be read; raised just before
 //                          CheckVersion's callback gets false.
 //   ItemError(names)       files still fail verification after the last round; `names` are
@@ -37,12 +40,6 @@ class Component;
 class DownloadAssetBundle;
 class HttpRequest;
 struct ABMD5Base;
-
-// Records of the server document stay alive as long as something points at them.
-using PatchRef = std::shared_ptr<const Patch>;
-using PatchesRef = std::shared_ptr<const Patches>;
-using VersionInfoRef = std::shared_ptr<const VersionInfo>;
-using ServerInfoRef = std::shared_ptr<const ServerInfo>;
 
 class HotPatchManager : public Singleton<HotPatchManager> {
  public:
@@ -128,9 +125,9 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   HotPatchManager& operator=(const HotPatchManager&) = delete;
 
   // --- notifications and state the hot-update window reads every frame
-  Event<> ServerInfoError;
-  Event<const std::string&> ItemError;
-  Event<> LoadOver;
+  [[nodiscard]] EventSink<> ServerInfoError() { return m_ServerInfoError.Sink(); }
+  [[nodiscard]] EventSink<const std::string&> ItemError() { return m_ItemError.Sink(); }
+  [[nodiscard]] EventSink<> LoadOver() { return m_LoadOver.Sink(); }
   // The finished items of the current download round, in order.
   std::vector<PatchRef> m_AlreadyDownList;
   // Set while the downloads and their re-download rounds run.
@@ -311,6 +308,9 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   // The routine host while it is alive, else nullptr.
   [[nodiscard]] Component* Host() const;
 
+  Event<> m_ServerInfoError;
+  Event<const std::string&> m_ItemError;
+  Event<> m_LoadOver;
   Handle<Component> m_Mono;
   std::string m_UnPackPath;
   std::string m_DownLoadPath;

@@ -79,7 +79,7 @@ void HotPatchManager::VerifyMD5(const std::vector<std::shared_ptr<DownloadAssetB
     m_DownLoadMD5Dic.clear();
     StartDownload = false;
     if (callBack) callBack();
-    LoadOver.Raise();
+    m_LoadOver.Raise();
     return;
   }
   Component* host = Host();
@@ -88,7 +88,7 @@ void HotPatchManager::VerifyMD5(const std::vector<std::shared_ptr<DownloadAssetB
     std::string names;
     for (const PatchRef& patch : failed) names += patch->Name + ";";
     Log::Error("资源重复下载4次MD5校验都失败，请检查资源" + names);
-    ItemError.Raise(names);
+    m_ItemError.Raise(names);
     return;
   }
   ++m_TryDownCount;

@@ -134,7 +134,7 @@ Routine HotPatchManager::CompleteCheck(HotCallBack hotCallBack) {
     }
   }
   if (!m_ServerInfo) {
-    ServerInfoError.Raise();
+    m_ServerInfoError.Raise();
     if (hotCallBack) hotCallBack(false);
     co_return;
   }

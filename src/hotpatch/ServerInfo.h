@@ -6,6 +6,7 @@
 // ignored; a missing list is an empty one, a missing attribute an empty text or 0.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,12 @@ struct ServerInfo {
   std::vector<VersionInfo> GameVersion;
   bool operator==(const ServerInfo&) const = default;
 };
+
+// Records of the server document stay alive as long as something points at them.
+using PatchRef = std::shared_ptr<const Patch>;
+using PatchesRef = std::shared_ptr<const Patches>;
+using VersionInfoRef = std::shared_ptr<const VersionInfo>;
+using ServerInfoRef = std::shared_ptr<const ServerInfo>;
 
 // The platform tags that select a file through its Platform text, each with the running
 // platform that downloads files carrying it; the Windows editor downloads every one of them.

@@ -59,8 +59,8 @@ void HotFixUI::Awake() {
                              ComponentAt<EventSystem>(engine, "Canvas/EventSystem"));
   HotPatchManager& manager = Manager();
   manager.Init(this);
-  onServerInfoError_ = manager.ServerInfoError.Connect([this] { ServerInfoError(); });
-  onItemError_ = manager.ItemError.Connect([this](const std::string& all) { ItemError(all); });
+  onServerInfoError_ = manager.ServerInfoError().Connect([this] { ServerInfoError(); });
+  onItemError_ = manager.ItemError().Connect([this](const std::string& all) { ItemError(all); });
 
   // The copies are hashed while the frames go on; the window decides when the answer comes.
   StartRoutine(manager.ComputeUnPackFile([this](bool copy) { UnPackCheck(copy); }));
@@ -72,7 +72,7 @@ void HotFixUI::UnPackCheck(bool copy) {
     return;
   }
   SetText(m_DownTopText, kUnpackText);
-  Stepped.Raise(Step::CopyStarted, false);
+  m_Stepped.Raise(Step::CopyStarted, false);
   Manager().StartUnackFile([this] { UnPackFinish(); });
 }
 
@@ -89,7 +89,7 @@ void HotFixUI::UnPackFinish() {
   SetText(m_DownSpeedText, AmountText(total, total));
   SetBar(1);
   SetText(m_DownTopText, kCheckText);
-  Stepped.Raise(Step::CopyFinished, false);
+  m_Stepped.Raise(Step::CopyFinished, false);
   HotFix();
 }
 
@@ -113,7 +113,7 @@ void HotFixUI::CdnCallBack() {
   isCheckCdn = false;
   SetBar(1);
   Log::Info(std::string("isNetworkRes=") + TrueFalse(isNetworkRes));
-  Stepped.Raise(Step::CdnChecked, false);
+  m_Stepped.Raise(Step::CdnChecked, false);
   if (!isNetworkRes) {
     StartOnFinish();
     return;
@@ -124,7 +124,7 @@ void HotFixUI::CdnCallBack() {
 void HotFixUI::VersionCallBack(bool hot) {
   Log::Info(std::string("CheckVersion 是否要热更hot=") + TrueFalse(hot));
   IsHotDownload = hot;
-  Stepped.Raise(Step::VersionChecked, hot);
+  m_Stepped.Raise(Step::VersionChecked, hot);
   if (hot)
     StartDownload();
   else
@@ -133,7 +133,7 @@ void HotFixUI::VersionCallBack(bool hot) {
 
 void HotFixUI::StartDownload() {
   SetText(m_DownTopText, kDownloadText);
-  Stepped.Raise(Step::DownloadStarted, false);
+  m_Stepped.Raise(Step::DownloadStarted, false);
   StartRoutine(Manager().StartDownLoadAB([this] { DownloadFinish(); }));
 }
 
@@ -142,7 +142,7 @@ void HotFixUI::DownloadFinish() {
   const float total = Manager().LoadSumSize();
   SetText(m_DownSpeedText, AmountText(total, total));
   SetBar(1);
-  Stepped.Raise(Step::DownloadFinished, false);
+  m_Stepped.Raise(Step::DownloadFinished, false);
   StartOnFinish();
 }
 
@@ -177,7 +177,7 @@ void HotFixUI::StartOnFinish() {
 Routine HotFixUI::OnFinish() {
   co_await NextFrame{};
   const bool isNew = IsHotDownload;
-  Stepped.Raise(Step::HandOver, isNew);
+  m_Stepped.Raise(Step::HandOver, isNew);
   if (HotFixStart* start = HotFixStart::Instance()) start->GameStart(isNew);
 }
 

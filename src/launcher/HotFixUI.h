@@ -62,7 +62,7 @@ class HotFixUI : public Component {
 
   // Each step with its flag (false where it has none). HandOver is raised also when no
   // HotFixStart is registered.
-  Event<Step, bool> Stepped;
+  [[nodiscard]] EventSink<Step, bool> Stepped() { return m_Stepped.Sink(); }
 
   // The manager the window drives, HotPatchManager::Instance() unless set before the window's
   // creation step.
@@ -124,6 +124,7 @@ class HotFixUI : public Component {
   float addCdnPer = 0.25f;
   ScopedConnection onServerInfoError_;
   ScopedConnection onItemError_;
+  Event<Step, bool> m_Stepped;
 };
 
 }  // namespace hotstart

@@ -124,12 +124,12 @@ std::shared_ptr<Object> AssetBundle::MakeTemplate(const AssetEntry& entry, std::
     Log::Error(subject + "not JSON");
     return nullptr;
   }
-  TreeResult tree = ObjectData::BuildTemplate(data, [this](std::string_view name) { return LoadAsset(name); });
+  auto tree = ObjectData::BuildTemplate(data, [this](std::string_view name) { return LoadAsset(name); });
   if (!tree) {
-    Log::Error(subject + tree.error);
+    Log::Error(subject + tree.Error());
     return nullptr;
   }
-  return tree.root;
+  return std::move(tree).Value();
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {

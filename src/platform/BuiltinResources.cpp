@@ -65,13 +65,13 @@ SceneObject* BuiltinResources::LoadTemplate(std::string_view name) {
     Log::Error("cannot read built-in template '" + std::string(name) + "': not JSON");
     return nullptr;
   }
-  TreeResult result = ObjectData::BuildTemplate(data);
+  auto result = ObjectData::BuildTemplate(data);
   if (!result) {
-    Log::Error("cannot read built-in template '" + std::string(name) + "': " + result.error);
+    Log::Error("cannot read built-in template '" + std::string(name) + "': " + result.Error());
     return nullptr;
   }
-  SceneObject* raw = result.root.get();
-  templates_.emplace(std::string(name), std::move(result.root));
+  SceneObject* raw = result.Value().get();
+  templates_.emplace(std::string(name), std::move(result).Value());
   return raw;
 }
 

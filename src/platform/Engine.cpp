@@ -35,7 +35,6 @@ Engine::~Engine() {
   namedCalls_.clear();
   if (http_) RemoveIoSource(http_.get());
   http_.reset();
-  httpClient_ = nullptr;
   if (pings_) RemoveIoSource(pings_.get());
   pings_.reset();
   if (g_current == this) g_current = previous_;
@@ -66,20 +65,20 @@ void Engine::AddRoot(std::shared_ptr<SceneObject> root) {
 }
 
 SceneObject* Engine::Instantiate(const SceneObject& original, SceneObject* parent, bool keepWorldPlacement) {
-  TreeResult copy = ObjectData::Copy(original, this);
+  auto copy = ObjectData::Copy(original, this);
   if (!copy) {
-    Log::Error("cannot copy '" + original.Name() + "': " + copy.error);
+    Log::Error("cannot copy '" + original.Name() + "': " + copy.Error());
     return nullptr;
   }
-  SceneObject* raw = copy.root.get();
+  SceneObject* raw = copy.Value().get();
   raw->SetName(original.Name() + "(Clone)");
   const Vector3 worldPosition = original.Position();
   const Quaternion worldRotation = original.Rotation();
   if (parent && parent->GetEngine() == this) {
     raw->parent_ = parent;
-    parent->children_.push_back(std::move(copy.root));
+    parent->children_.push_back(std::move(copy.Value()));
   } else {
-    AddRoot(std::move(copy.root));
+    AddRoot(std::move(copy.Value()));
   }
   if (keepWorldPlacement) {
     raw->SetPosition(worldPosition);
@@ -107,13 +106,13 @@ Result<void> Engine::LoadScene(const nlohmann::json& scene, const AssetResolver&
   std::vector<std::shared_ptr<SceneObject>> built;
   const auto trees = scene.is_array() ? scene : nlohmann::json::array({scene});
   for (const auto& tree : trees) {
-    TreeResult result = ObjectData::Build(tree, this, assets);
+    auto result = ObjectData::Build(tree, this, assets);
     if (!result) {
-      auto failure = Result<void>::Failure("cannot load the scene: " + result.error);
+      auto failure = Result<void>::Failure("cannot load the scene: " + result.Error());
       Log::Error(failure.Error());
       return failure;
     }
-    built.push_back(std::move(result.root));
+    built.push_back(std::move(result).Value());
   }
   for (auto& root : std::vector(roots_))
     if (!root->KeptAcrossSceneLoads() && !root->IsDestroyed()) DestroyObjectNow(*root);

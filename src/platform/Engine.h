@@ -170,8 +170,7 @@ class Engine {
   Application app_;
   std::unique_ptr<BuiltinResources> resources_;
   std::unique_ptr<GuiPass> gui_;
-  std::unique_ptr<IoSource> http_;  // the HttpClient, made on first use
-  HttpClient* httpClient_ = nullptr;
+  std::unique_ptr<IoSource> http_;   // the HttpClient, made on first use
   std::unique_ptr<IoSource> pings_;  // the PingClient, made on first use
   std::vector<IoSource*> io_;
 

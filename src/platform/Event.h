@@ -1,8 +1,16 @@
 #pragma once
-// A multicast notification. Connect gives a Connection; a ScopedConnection made from it removes
-// the handler when it goes, so a component that subscribes holds one as a member. Main thread only.
+// A multicast notification, in two halves: the Event, which its owner keeps private and alone
+// raises, and the EventSink the owner hands out, through which subscribers connect. Connect gives
+// a Connection; a ScopedConnection made from it removes the handler when it goes, so a component
+// that subscribes holds one as a member. Main thread only.
 //
-//   ScopedConnection onItemError = manager.ItemError.Connect([](const std::string& names) { ... });
+//   class Owner {
+//    public:
+//     EventSink<const std::string&> ItemError() { return m_ItemError.Sink(); }
+//    private:
+//     Event<const std::string&> m_ItemError;  // Owner raises it: m_ItemError.Raise(names)
+//   };
+//   ScopedConnection onItemError = owner.ItemError().Connect([](const std::string& names) { ... });
 //
 // Handlers run in the order they were connected. A handler may connect or disconnect handlers
 // while it runs; the raise in progress calls the handlers present when it began, less those
@@ -41,7 +49,7 @@ class Connection {
 
  private:
   template <class... Args>
-  friend class Event;
+  friend class EventSink;
   Connection(std::weak_ptr<detail::EventSlots> slots, int id) : slots_(std::move(slots)), id_(id) {}
   std::weak_ptr<detail::EventSlots> slots_;
   int id_ = 0;
@@ -74,6 +82,10 @@ class ScopedConnection {
 };
 
 template <class... Args>
+class EventSink;
+
+// The raising half: held by its owner, out of the subscribers' reach.
+template <class... Args>
 class Event {
  public:
   using Handler = std::function<void(Args...)>;
@@ -82,12 +94,8 @@ class Event {
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
 
-  // Adds `handler`; an empty one is ignored and gives an unconnected Connection.
-  [[nodiscard]] Connection Connect(Handler handler) {
-    if (!handler) return {};
-    const int id = slots_->Add(std::move(handler));
-    return Connection(slots_, id);
-  }
+  // What the owner hands to subscribers.
+  [[nodiscard]] EventSink<Args...> Sink() { return EventSink<Args...>(*this); }
   void Clear() {
     for (const auto& e : slots_->entries) e->removed = true;
     slots_->entries.clear();
@@ -103,6 +111,7 @@ class Event {
   void operator()(Args... args) const { Raise(args...); }
 
  private:
+  friend class EventSink<Args...>;
   struct Entry {
     int id;
     Handler handler;
@@ -129,6 +138,29 @@ class Event {
     }
   };
   std::shared_ptr<Slots> slots_ = std::make_shared<Slots>();
+};
+
+// The subscribing half: connects handlers to one Event and cannot raise it. A small value that
+// refers to its event, so it is used while the event lives (the Connections it gives may
+// outlive it).
+template <class... Args>
+class EventSink {
+ public:
+  using Handler = typename Event<Args...>::Handler;
+
+  explicit EventSink(Event<Args...>& event) : event_(&event) {}
+
+  // Adds `handler`; an empty one is ignored and gives an unconnected Connection.
+  [[nodiscard]] Connection Connect(Handler handler) const {
+    if (!handler) return {};
+    const int id = event_->slots_->Add(std::move(handler));
+    return Connection(event_->slots_, id);
+  }
+  [[nodiscard]] bool Empty() const { return event_->Empty(); }
+  [[nodiscard]] std::size_t Count() const { return event_->Count(); }
+
+ private:
+  Event<Args...>* event_;
 };
 
 }  // namespace hotstart

@@ -59,7 +59,7 @@ void Log::Write(LogLevel level, std::string_view text) {
   state.listeners.Raise(line, noStack, level);
 }
 
-Connection Log::AddListener(LogListener listener) { return State().listeners.Connect(std::move(listener)); }
+Connection Log::AddListener(LogListener listener) { return State().listeners.Sink().Connect(std::move(listener)); }
 
 void Log::SetMinimumLevel(LogLevel level) { State().minimum = level; }
 void Log::SetConsoleOutput(bool on) { State().console = on; }

@@ -111,10 +111,11 @@ class Builder {
   Builder(Engine* engine, const std::vector<Handle<Object>>* externals, const AssetResolver& assets)
       : engine_(engine), externals_(externals), assets_(assets) {}
 
-  TreeResult Run(const json& data) {
-    TreeResult result;
-    auto root = Make(data, 0, result.error);
-    if (!root) return result;
+  Result<std::shared_ptr<SceneObject>> Run(const json& data) {
+    using R = Result<std::shared_ptr<SceneObject>>;
+    std::string error;
+    auto root = Make(data, 0, error);
+    if (!root) return R::Failure(error);
     LoadTable table(objects_, externals_, assets_);
     for (const Pending& p : pending_) {
       json fields = *p.fields;
@@ -122,13 +123,12 @@ class Builder {
       try {
         p.component->BindFields(visitor);
       } catch (const std::exception& e) {
-        result.error = "cannot read the fields of '" + std::string(ComponentRegistry::Instance().NameOf(*p.component)) +
-                       "' on '" + p.owner->Name() + "': " + e.what();
-        return result;
+        return R::Failure("cannot read the fields of '" +
+                          std::string(ComponentRegistry::Instance().NameOf(*p.component)) + "' on '" + p.owner->Name() +
+                          "': " + e.what());
       }
     }
-    result.root = std::move(root);
-    return result;
+    return root;
   }
 
  private:
@@ -236,11 +236,11 @@ void ObjectData::Adopt(SceneObject& parent, std::shared_ptr<SceneObject> child) 
   parent.children_.push_back(std::move(child));
 }
 
-TreeResult ObjectData::BuildTemplate(const json& data, const AssetResolver& assets) {
+Result<std::shared_ptr<SceneObject>> ObjectData::BuildTemplate(const json& data, const AssetResolver& assets) {
   return Builder(nullptr, nullptr, assets).Run(data);
 }
 
-TreeResult ObjectData::Build(const json& data, Engine* engine, const AssetResolver& assets) {
+Result<std::shared_ptr<SceneObject>> ObjectData::Build(const json& data, Engine* engine, const AssetResolver& assets) {
   return Builder(engine, nullptr, assets).Run(data);
 }
 
@@ -249,11 +249,11 @@ json ObjectData::Save(const SceneObject& root, const AssetNamer& namer) {
   return SaveTree(root, nullptr, namer, error);
 }
 
-TreeResult ObjectData::Copy(const SceneObject& original, Engine* engine) {
+Result<std::shared_ptr<SceneObject>> ObjectData::Copy(const SceneObject& original, Engine* engine) {
   std::vector<Handle<Object>> externals;
   std::string error;
   const json data = SaveTree(original, &externals, {}, error);
-  if (!error.empty()) return {nullptr, error};
+  if (!error.empty()) return Result<std::shared_ptr<SceneObject>>::Failure(error);
   return Builder(engine, &externals, {}).Run(data);
 }
 

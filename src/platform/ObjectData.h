@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <hotstart/platform/Object.h>
+#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 
@@ -29,19 +30,14 @@ using AssetResolver = std::function<Handle<Object>(std::string_view name)>;
 // Names an asset that a saved reference points at; "" when it is no asset.
 using AssetNamer = std::function<std::string(const Object& asset)>;
 
-struct TreeResult {
-  std::shared_ptr<SceneObject> root;  // null on failure
-  std::string error;                  // why, naming the tree
-  [[nodiscard]] explicit operator bool() const { return root != nullptr; }
-};
-
 class ObjectData {
  public:
   // The deepest object a tree may hold, in levels below its root; a deeper tree is refused.
   static constexpr int kMaxDepth = 64;
 
   // A detached tree (a template) from its data form; its components get no steps.
-  [[nodiscard]] static TreeResult BuildTemplate(const nlohmann::json& data, const AssetResolver& assets = {});
+  [[nodiscard]] static Result<std::shared_ptr<SceneObject>> BuildTemplate(const nlohmann::json& data,
+                                                                          const AssetResolver& assets = {});
 
   // The data form of a tree. References that leave the tree become {"asset": name} when
   // `namer` names them, else null.
@@ -49,8 +45,9 @@ class ObjectData {
 
   // For the engine: builds a tree of `engine`'s scene (not yet attached, no steps run).
   // References leaving `original`'s tree keep pointing at the same objects.
-  [[nodiscard]] static TreeResult Copy(const SceneObject& original, Engine* engine);
-  [[nodiscard]] static TreeResult Build(const nlohmann::json& data, Engine* engine, const AssetResolver& assets);
+  [[nodiscard]] static Result<std::shared_ptr<SceneObject>> Copy(const SceneObject& original, Engine* engine);
+  [[nodiscard]] static Result<std::shared_ptr<SceneObject>> Build(const nlohmann::json& data, Engine* engine,
+                                                                  const AssetResolver& assets);
 
   // For the builder: appends `child` to a tree that is not attached to a scene yet.
   static void Adopt(SceneObject& parent, std::shared_ptr<SceneObject> child);

@@ -442,14 +442,9 @@ Result<AssetBundleConfig> ReadAssetBundleConfig(std::span<const std::uint8_t> by
 }
 
 Result<Bytes> WriteAssetBundleConfig(const AssetBundleConfig& config) {
-  // Ids as the platform numbers them: the root 1, its library 2.
   NrbfGraph g;
-  NrbfObject root;
-  root.slots = {NrbfNull{}};
-  g.rootId = g.AddObject(std::move(root));
-  auto lib = g.AddLibrary(std::string(kLibrary));
+  const NrbfListDocument document = g.StartListDocument(kLibrary, "AssetBundleConfig", "ABList", "ABBase");
   auto listOfStrings = "System.Collections.Generic.List`1[[" + std::string(kStringType) + "]]";
-  auto entryType = "ABBase, " + std::string(kLibrary);
 
   auto entryClass = std::make_shared<NrbfClass>();
   entryClass->name = "ABBase";
@@ -460,15 +455,7 @@ Result<Bytes> WriteAssetBundleConfig(const AssetBundleConfig& config) {
                        {NrbfBinaryType::String},
                        {NrbfBinaryType::String},
                        {NrbfBinaryType::SystemClass, {}, listOfStrings}};
-  entryClass->libraryId = lib;
-
-  auto rootClass = std::make_shared<NrbfClass>();
-  rootClass->name = "AssetBundleConfig";
-  rootClass->members = {"<ABList>k__BackingField"};
-  rootClass->types = {{NrbfBinaryType::SystemClass, {}, "System.Collections.Generic.List`1[[" + entryType + "]]"}};
-  rootClass->libraryId = lib;
-
-  g.objects[g.rootId].cls = rootClass;
+  entryClass->libraryId = document.libraryId;
   if (config.ABList.IsNull()) return NrbfWriter::Write(g);
 
   // Equal texts are written once and referenced, as the platform's writer does for one object.
@@ -492,7 +479,7 @@ Result<Bytes> WriteAssetBundleConfig(const AssetBundleConfig& config) {
                text(e.ABName), text(e.AssetName), depList};
     entries.emplace_back(NrbfRef{g.AddObject(std::move(o))});
   }
-  g.objects[g.rootId].slots[0] = NrbfRef{g.AddList(entryType, "ABBase", lib, std::move(entries), false)};
+  g.SetRootList(document, std::move(entries));
   return NrbfWriter::Write(g);
 }
 

@@ -189,7 +189,7 @@ Handle<AssetBundle> AssetBundleManager::LoadAssetBundle(const std::string& name)
   const std::string path = HotPatchManager::Instance().BundleReadPath(name);
   auto bundle = ReadBundle(name, path);
   if (!bundle) {
-    Log::Warning(" Load AssetBundle Error:" + path);
+    Log::Warning(" Load AssetBundle Error:" + path + ": " + m_ReadError);
     return {};
   }
   if (!record) record = m_AssetBundleItemDic.emplace(key, m_AssetBundleItemPool.Spawn(true)).first->second;
@@ -200,14 +200,14 @@ Handle<AssetBundle> AssetBundleManager::LoadAssetBundle(const std::string& name)
 
 std::shared_ptr<AssetBundle> AssetBundleManager::ReadBundle(const std::string& name, const std::string& path) {
   m_ReadError.clear();
-  auto bytes = AES::AESFileByteDecrypt(path, CryptoSettings::BundlePassPhrase());
+  // Nothing is logged here: the caller's one line carries m_ReadError.
+  auto bytes = AES::ContainerContent(path, CryptoSettings::BundlePassPhrase());
   if (!bytes) {
     m_ReadError = UndecryptedBundle(name, path);
     return nullptr;
   }
-  auto bundle = AssetBundle::TryLoadFromMemory(std::move(*bytes), name);
+  auto bundle = AssetBundle::TryLoadFromMemory(std::move(bytes).Value(), name);
   if (!bundle) {
-    Log::Warning("cannot read bundle '" + name + "' at " + path + ": " + bundle.Error());
     m_ReadError = "the bundle '" + name + "' at " + path + " cannot be read: " + bundle.Error();
     return nullptr;
   }

@@ -205,9 +205,13 @@ void ResourceManager::ClearCache() {
 
 // --- asynchronous loads
 
-bool ResourceManager::ValidPriority(LoadResPriority priority) {
-  return priority == LoadResPriority::RES_HIGHT || priority == LoadResPriority::RES_MIDDLE ||
-         priority == LoadResPriority::RES_SLOW;
+bool ResourceManager::QueueablePriority(LoadResPriority priority, const std::string& path) {
+  if (priority == LoadResPriority::RES_HIGHT || priority == LoadResPriority::RES_MIDDLE ||
+      priority == LoadResPriority::RES_SLOW)
+    return true;
+  Log::Error("AsyncLoadResource: priority " + std::to_string(static_cast<int>(priority)) +
+             " is none of the three queues; " + path + " is not queued");
+  return false;
 }
 
 void ResourceManager::Init(Component* mono, bool loadFormAssetBundle) {
@@ -258,11 +262,7 @@ AsyncLoadResParam* ResourceManager::QueuedRecord(const std::string& path, std::u
 void ResourceManager::AsyncLoadResource(const std::string& path, OnAsyncObjFinish dealFinish, LoadResPriority priority,
                                         bool isSprite, std::any param1, std::any param2, std::any param3,
                                         std::uint32_t crc) {
-  if (!ValidPriority(priority)) {
-    Log::Error("AsyncLoadResource: priority " + std::to_string(static_cast<int>(priority)) +
-               " is none of the three queues; " + path + " is not queued");
-    return;
-  }
+  if (!QueueablePriority(priority, path)) return;
   if (crc == 0) crc = Crc32::GetCrc32(path);
   if (std::shared_ptr<ResouceItem> item = GetCacheResouceItem(crc)) {
     if (dealFinish) {
@@ -294,11 +294,7 @@ bool ResourceManager::AsyncLoadResource(const std::string& path, ResouceObj* res
     Log::Error("AsyncLoadResource: no object record for " + path + "; nothing is queued");
     return false;
   }
-  if (!ValidPriority(priority)) {
-    Log::Error("AsyncLoadResource: priority " + std::to_string(static_cast<int>(priority)) +
-               " is none of the three queues; " + path + " is not queued");
-    return false;
-  }
+  if (!QueueablePriority(priority, path)) return false;
   if (std::shared_ptr<ResouceItem> item = GetCacheResouceItem(resObj->m_Crc)) {
     resObj->m_ResItem = item;
     if (dealfinish) {

@@ -190,7 +190,8 @@ class ResourceManager : public Singleton<ResourceManager> {
   // Real time since start, in seconds.
   static float Now();
 
-  [[nodiscard]] static bool ValidPriority(LoadResPriority priority);
+  // Whether `priority` names one of the three queues; logs that `path` is not queued when not.
+  [[nodiscard]] static bool QueueablePriority(LoadResPriority priority, const std::string& path);
   [[nodiscard]] bool LoaderReady() const { return m_LoadingAssetList[0].has_value(); }
   // The queued record of `crc`, made and queued when there is none.
   AsyncLoadResParam* QueuedRecord(const std::string& path, std::uint32_t crc, LoadResPriority priority, bool sprite);

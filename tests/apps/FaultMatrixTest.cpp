@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -34,6 +30,7 @@ namespace hotstart {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ClosedPort;
 using test::FaultRule;
 using test::FaultServer;
 
@@ -177,20 +174,6 @@ std::string DocumentReason(Fault fault) {
 }
 constexpr const char* kPatchPath = "/HotFix/1/a.bin";
 constexpr const char* kOtherPath = "/HotFix/1/b.bin";
-
-// A port of 127.0.0.1 on which nothing listens.
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    throw std::runtime_error("cannot find a free port");
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // Every file below `root` except those below `skip`, with its content.
 std::map<std::string, std::string> Snapshot(const fs::path& root, const fs::path& skip) {

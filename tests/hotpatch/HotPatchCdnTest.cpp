@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,14 +15,6 @@ namespace hotstart::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A loopback port with nothing listening on it.
-int ClosedPort() {
-  auto server = std::make_unique<FaultServer>();
-  int port = server->Port();
-  server.reset();
-  return port;
-}
 
 class HotPatchCdnTest : public ::testing::Test {
  protected:

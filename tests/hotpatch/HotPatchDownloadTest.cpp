@@ -25,8 +25,8 @@ class HotPatchDownloadTest : public ::testing::Test {
     scene.WriteVersion("v|1.0.0;p|game");
     HotPatchManager& m = scene.Manager();
     m.Init(scene.Host());
-    onItemError = m.ItemError.Connect([this](const std::string& names) { events += "I(" + names + ")"; });
-    onLoadOver = m.LoadOver.Connect([this] { events += "L"; });
+    onItemError = m.ItemError().Connect([this](const std::string& names) { events += "I(" + names + ")"; });
+    onLoadOver = m.LoadOver().Connect([this] { events += "L"; });
   }
 
   // Publishes the document listing `files` and the files' contents as given (`served`

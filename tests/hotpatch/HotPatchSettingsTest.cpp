@@ -125,7 +125,7 @@ TEST(HotPatchAddressTest, WithoutVerInfoEveryCallbackRunsOnce) {
   HotPatchManager::Config().cdnHost = "127.0.0.1:9";
   int cdn = 0, version = 0, serverError = 0;
   bool hot = true;
-  ScopedConnection onError = m.ServerInfoError.Connect([&] { ++serverError; });
+  ScopedConnection onError = m.ServerInfoError().Connect([&] { ++serverError; });
   m.CheckCdn([&] { ++cdn; });
   ASSERT_TRUE(scene.RunUntil([&] { return cdn == 1; }));
   m.CheckVersion([&](bool h) {
@@ -156,16 +156,16 @@ TEST(EventTest, HandlersRunInOrderAndCanBeRemovedWhileRaising) {
   Event<const std::string&> event;
   std::string seen;
   Connection second;
-  ScopedConnection first = event.Connect([&](const std::string& s) {
+  ScopedConnection first = event.Sink().Connect([&](const std::string& s) {
     seen += "1" + s;
     second.Disconnect();
   });
-  second = event.Connect([&](const std::string& s) { seen += "2" + s; });
-  ScopedConnection third = event.Connect([&](const std::string& s) { seen += "3" + s; });
+  second = event.Sink().Connect([&](const std::string& s) { seen += "2" + s; });
+  ScopedConnection third = event.Sink().Connect([&](const std::string& s) { seen += "3" + s; });
   event.Raise("x");
   event.Raise("y");
   EXPECT_EQ(seen, "1x3x1y3y");
-  EXPECT_FALSE(event.Connect(nullptr).Connected());
+  EXPECT_FALSE(event.Sink().Connect(nullptr).Connected());
 }
 
 TEST(EventTest, ScopedConnectionsDisconnectWhenTheyGoAndOutliveTheirEvent) {
@@ -174,8 +174,8 @@ TEST(EventTest, ScopedConnectionsDisconnectWhenTheyGoAndOutliveTheirEvent) {
   {
     Event<> event;
     {
-      ScopedConnection gone = event.Connect([&] { ++calls; });
-      kept = event.Connect([&] { calls += 10; });
+      ScopedConnection gone = event.Sink().Connect([&] { ++calls; });
+      kept = event.Sink().Connect([&] { calls += 10; });
       event.Raise();
     }
     event.Raise();

@@ -21,7 +21,7 @@ class HotPatchVersionTest : public ::testing::Test {
     scene.Settings()->hotResDir = "/HotFix/";
     scene.WriteVersion("v|1.0.0;p|game");
     scene.Manager().Init(scene.Host());
-    onError = scene.Manager().ServerInfoError.Connect([this] { events += "E"; });
+    onError = scene.Manager().ServerInfoError().Connect([this] { events += "E"; });
   }
 
   void Serve(const std::string& document) const { server.Write("HotFix/ServerInfo.xml", document); }

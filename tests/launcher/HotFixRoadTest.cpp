@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/platform/CodeRuntime.h>
@@ -189,20 +192,40 @@ TEST(HotFixRoadTest, ATotalOfZeroShowsAnEmptyBar) {
 }
 
 // Mended: the window's handlers stayed on the manager's notifications after it was destroyed.
+// The manager, on another host, then fails a download and a version check for real.
 TEST(HotFixRoadTest, ADestroyedWindowIsNoLongerCalledBack) {
   LauncherScene scene({.networkRes = false});
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   HotPatchManager& manager = HotPatchManager::Instance();
-  EXPECT_EQ(manager.ServerInfoError.Count(), 1u);
-  EXPECT_EQ(manager.ItemError.Count(), 1u);
+  EXPECT_EQ(manager.ServerInfoError().Count(), 1u);
+  EXPECT_EQ(manager.ItemError().Count(), 1u);
   scene.GetEngine().Destroy(scene.Window()->Owner());
   scene.RunFrames(1);
-  EXPECT_EQ(manager.ServerInfoError.Count(), 0u);
-  EXPECT_EQ(manager.ItemError.Count(), 0u);
-  manager.ServerInfoError.Raise();
-  manager.ItemError.Raise("code;");
+  EXPECT_EQ(manager.ServerInfoError().Count(), 0u);
+  EXPECT_EQ(manager.ItemError().Count(), 0u);
+
+  std::vector<std::string> raised;
+  ScopedConnection onServerInfoError = manager.ServerInfoError().Connect([&] { raised.emplace_back("server"); });
+  ScopedConnection onItemError =
+      manager.ItemError().Connect([&](const std::string& names) { raised.push_back("item " + names); });
+  manager.Init(LauncherScene::Start());
+  const auto checkVersion = [&] {
+    std::optional<bool> hot;
+    manager.CheckVersion([&](bool h) { hot = h; });
+    EXPECT_TRUE(scene.RunUntil([&] { return hot.has_value(); }));
+    return hot.value_or(false);
+  };
+  // The patch never matches its listed MD5: every round fails.
+  scene.ServePatch("not the listed bytes");
+  ASSERT_TRUE(checkVersion());
+  LauncherScene::Start()->StartRoutine(manager.StartDownLoadAB(nullptr));
+  ASSERT_TRUE(scene.RunUntil([&] { return !manager.StartDownload; }, 60));
+  // The document is gone.
+  scene.Server().SetRule("/HotFix/ServerInfo.xml", FaultRule{.status = 404});
+  EXPECT_FALSE(checkVersion());
   scene.RunFrames(2);
+  EXPECT_EQ(raised, (std::vector<std::string>{"item code;", "server"}));
   EXPECT_EQ(scene.HandOvers(), std::vector<bool>{false});
   EXPECT_EQ(scene.DialogCount(), 0);
 }
@@ -211,8 +234,8 @@ TEST(HotFixRoadTest, OnCloseTakesTheHandlersOff) {
   LauncherScene scene({.networkRes = false});
   scene.Load();
   scene.Window()->OnClose();
-  EXPECT_EQ(HotPatchManager::Instance().ServerInfoError.Count(), 0u);
-  EXPECT_EQ(HotPatchManager::Instance().ItemError.Count(), 0u);
+  EXPECT_EQ(HotPatchManager::Instance().ServerInfoError().Count(), 0u);
+  EXPECT_EQ(HotPatchManager::Instance().ItemError().Count(), 0u);
 }
 
 // Mended: copy failures were logged at information level only.

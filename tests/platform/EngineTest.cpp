@@ -137,10 +137,10 @@ TEST_F(EngineTest, CopyRemapsReferencesInsideTheTreeAndKeepsOutsideOnes) {
 TEST_F(EngineTest, TemplatesGetNoStepsAndTheirCopiesDo) {
   auto built =
       ObjectData::BuildTemplate(nlohmann::json::parse(R"({"name": "Tpl", "components": [{"type": "Recorder"}]})"));
-  ASSERT_TRUE(built) << built.error;
+  ASSERT_TRUE(built) << built.Error();
   EXPECT_TRUE(Journal().empty());
-  EXPECT_FALSE(built.root->ActiveInHierarchy());
-  SceneObject* copy = engine.Instantiate(*built.root);
+  EXPECT_FALSE(built.Value()->ActiveInHierarchy());
+  SceneObject* copy = engine.Instantiate(*built.Value());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(Journal(), (std::vector<std::string>{"Tpl(Clone).Awake", "Tpl(Clone).OnEnable"}));
 }
@@ -159,7 +159,7 @@ TEST_F(EngineTest, BadTemplatesAreRefusedWithTheReason) {
   for (const Case& c : cases) {
     auto built = ObjectData::BuildTemplate(nlohmann::json::parse(c.data));
     EXPECT_FALSE(built) << c.data;
-    EXPECT_NE(built.error.find(c.reason), std::string::npos) << built.error;
+    EXPECT_NE(built.Error().find(c.reason), std::string::npos) << built.Error();
   }
 }
 

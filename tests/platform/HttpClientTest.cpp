@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@ namespace hotstart {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ClosedPort;
 using test::FaultRule;
 using test::FaultServer;
 using test::NginxServer;
@@ -44,14 +44,6 @@ void PumpFor(HttpClient& client, double seconds) {
   const auto until = Clock::now() + std::chrono::duration<double>(seconds);
   PumpUntil(
       client, [&] { return Clock::now() >= until; }, seconds + 1);
-}
-
-// A port on 127.0.0.1 with nothing listening.
-int ClosedPort() {
-  std::optional<FaultServer> server(std::in_place);
-  const int port = server->Port();
-  server.reset();
-  return port;
 }
 
 std::string Pattern(std::size_t size) {

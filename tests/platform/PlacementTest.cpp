@@ -117,13 +117,13 @@ TEST_F(PlacementTest, CopiesKeepRotationAndInstantiateInWorldSpaceKeepsWorldRota
 TEST_F(PlacementTest, DataFormCarriesRotationAndRefusesBadPlacement) {
   auto built = ObjectData::BuildTemplate(
       nlohmann::json::parse(R"({"name": "t", "rotation": [0, 0, 0.70710678, 0.70710678], "scale": [1, 2, 3]})"));
-  ASSERT_TRUE(built) << built.error;
-  ExpectNear(built.root->localRotation * Vector3{1, 0, 0}, {0, 1, 0}, "loaded rotation");
-  const nlohmann::json saved = ObjectData::Save(*built.root);
+  ASSERT_TRUE(built) << built.Error();
+  ExpectNear(built.Value()->localRotation * Vector3{1, 0, 0}, {0, 1, 0}, "loaded rotation");
+  const nlohmann::json saved = ObjectData::Save(*built.Value());
   EXPECT_EQ(saved["rotation"].size(), 4u);
   auto again = ObjectData::BuildTemplate(saved);
-  ASSERT_TRUE(again) << again.error;
-  EXPECT_EQ(again.root->localRotation, built.root->localRotation);
+  ASSERT_TRUE(again) << again.Error();
+  EXPECT_EQ(again.Value()->localRotation, built.Value()->localRotation);
 
   struct Case {
     const char* data;
@@ -137,7 +137,7 @@ TEST_F(PlacementTest, DataFormCarriesRotationAndRefusesBadPlacement) {
   for (const Case& c : cases) {
     auto bad = ObjectData::BuildTemplate(nlohmann::json::parse(c.data));
     EXPECT_FALSE(bad) << c.data;
-    EXPECT_NE(bad.error.find(c.reason), std::string::npos) << bad.error;
+    EXPECT_NE(bad.Error().find(c.reason), std::string::npos) << bad.Error();
   }
 }
 

@@ -101,15 +101,15 @@ TEST_F(SceneComponentsTest, TemplatesCarryTheStandInComponents) {
       {"type": "RectLayout", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0, 1],
                                         "sizeDelta": [-20, 40], "anchoredPosition3D": [5, 6, 7]}},
       {"type": "ParticleEffect", "fields": {"playOnAwake": false, "emitPerFrame": 3}}]})"));
-  ASSERT_TRUE(built) << built.error;
-  auto* rect = built.root->GetComponent<RectLayout>();
+  ASSERT_TRUE(built) << built.Error();
+  auto* rect = built.Value()->GetComponent<RectLayout>();
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->anchorMax, (Vector2{1, 1}));
   EXPECT_EQ(rect->pivot, (Vector2{0, 1}));
   EXPECT_EQ(rect->sizeDelta, (Vector2{-20, 40}));
   EXPECT_EQ(rect->anchoredPosition3D, (Vector3{5, 6, 7}));
 
-  SceneObject* clone = engine.Instantiate(*built.root);
+  SceneObject* clone = engine.Instantiate(*built.Value());
   ASSERT_NE(clone, nullptr);
   EXPECT_EQ(clone->GetComponent<RectLayout>()->anchoredPosition3D, (Vector3{5, 6, 7}));
   auto* effect = clone->GetComponent<ParticleEffect>();
@@ -121,7 +121,7 @@ TEST_F(SceneComponentsTest, TemplatesCarryTheStandInComponents) {
   auto bad = ObjectData::BuildTemplate(nlohmann::json::parse(
       R"({"name": "Panel", "components": [{"type": "RectLayout", "fields": {"pivot": [0, 1, 2]}}]})"));
   EXPECT_FALSE(bad);
-  EXPECT_NE(bad.error.find("cannot read the fields of 'RectLayout' on 'Panel'"), std::string::npos) << bad.error;
+  EXPECT_NE(bad.Error().find("cannot read the fields of 'RectLayout' on 'Panel'"), std::string::npos) << bad.Error();
 }
 
 }  // namespace

@@ -33,10 +33,10 @@ TEST(Widgets, TemplatesCarryTheirStoredFieldsAndClampOnLoad) {
         Widget("Camera", {{"orthographicSize", 9.6}}), Widget("Text", {{"text", "加载中..."}}),
         Widget("Slider", {{"minValue", 0}, {"maxValue", 2}, {"value", 3}}), Widget("Toggle", {{"isOn", true}}),
         Widget("Image", {{"sprite", {{"asset", "icon"}}}}), Widget("Button", {})}}};
-  TreeResult tree = ObjectData::BuildTemplate(
+  auto tree = ObjectData::BuildTemplate(
       data, [&](std::string_view name) { return name == "icon" ? Handle<Object>(icon) : Handle<Object>(); });
-  ASSERT_TRUE(tree) << tree.error;
-  const SceneObject& root = *tree.root;
+  ASSERT_TRUE(tree) << tree.Error();
+  const SceneObject& root = *tree.Value();
   ASSERT_NE(root.GetComponent<Canvas>(), nullptr);
   const auto* scaler = root.GetComponent<CanvasScaler>();
   EXPECT_EQ(scaler->uiScaleMode, CanvasScaler::ScaleMode::ScaleWithScreenSize);
@@ -51,11 +51,11 @@ TEST(Widgets, TemplatesCarryTheirStoredFieldsAndClampOnLoad) {
 
   // The same fields go back out, so a copy carries them.
   const nlohmann::json saved = ObjectData::Save(root, [](const Object& o) { return o.Name(); });
-  TreeResult again = ObjectData::BuildTemplate(saved, [&](std::string_view) { return Handle<Object>(icon); });
-  ASSERT_TRUE(again) << again.error;
-  EXPECT_EQ(again.root->GetComponent<CanvasScaler>()->MatchWidthOrHeight(), 1.0f);
-  EXPECT_EQ(again.root->GetComponent<Slider>()->MaxValue(), 2.0f);
-  EXPECT_EQ(again.root->GetComponent<Text>()->text, "加载中...");
+  auto again = ObjectData::BuildTemplate(saved, [&](std::string_view) { return Handle<Object>(icon); });
+  ASSERT_TRUE(again) << again.Error();
+  EXPECT_EQ(again.Value()->GetComponent<CanvasScaler>()->MatchWidthOrHeight(), 1.0f);
+  EXPECT_EQ(again.Value()->GetComponent<Slider>()->MaxValue(), 2.0f);
+  EXPECT_EQ(again.Value()->GetComponent<Text>()->text, "加载中...");
 }
 
 TEST(Widgets, BadStoredFieldsRefuseTheTemplate) {
@@ -68,10 +68,10 @@ TEST(Widgets, BadStoredFieldsRefuseTheTemplate) {
       {Widget("Slider", {{"value", "half"}}), "type must be number"},
   };
   for (const auto& c : cases) {
-    TreeResult tree = ObjectData::BuildTemplate({{"name", "T"}, {"components", {c.component}}});
+    auto tree = ObjectData::BuildTemplate({{"name", "T"}, {"components", {c.component}}});
     EXPECT_FALSE(tree) << c.why;
-    EXPECT_NE(tree.error.find(c.why), std::string::npos) << tree.error;
-    EXPECT_NE(tree.error.find("on 'T'"), std::string::npos) << tree.error;
+    EXPECT_NE(tree.Error().find(c.why), std::string::npos) << tree.Error();
+    EXPECT_NE(tree.Error().find("on 'T'"), std::string::npos) << tree.Error();
   }
 }
 

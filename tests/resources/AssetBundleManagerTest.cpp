@@ -265,13 +265,22 @@ TEST_F(AssetBundleManagerTest, FailuresAreLoggedNamingThePath) {
   EXPECT_FALSE(manager.LoadResouceAssetBundle(123u));
   EXPECT_TRUE(
       log.Contains(LogLevel::Error, "LoadResourceAssetBundle error: can not find crc 123 in AssetBundleConfig"));
-  EXPECT_FALSE(manager.LoadAssetBundle("gone"));
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, " Load AssetBundle Error:" + copy + "gone"));
-  EXPECT_FALSE(manager.LoadAssetBundle("plain"));
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, " Load AssetBundle Error:" + copy + "plain"));
-  EXPECT_FALSE(manager.LoadAssetBundle("junk"));
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, "cannot read bundle 'junk' at " + copy + "junk: not a bundle"));
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, " Load AssetBundle Error:" + copy + "junk"));
+  // One line a failure, carrying its cause.
+  const struct {
+    const char* name;
+    std::string cause;
+  } cases[] = {
+      {"gone", "the bundle 'gone' is missing at " + copy + "gone"},
+      {"plain", "the bundle 'plain' at " + copy + "plain is no encrypted container"},
+      {"junk", "the bundle 'junk' at " + copy + "junk cannot be read: not a bundle"},
+  };
+  for (const auto& c : cases) {
+    log.Clear();
+    EXPECT_FALSE(manager.LoadAssetBundle(c.name));
+    EXPECT_EQ(log.Lines(), (std::vector<LogCapture::Line>{
+                               {LogLevel::Warning, " Load AssetBundle Error:" + copy + c.name + ": " + c.cause}}))
+        << c.name;
+  }
   EXPECT_TRUE(manager.Counts().empty());
 }
 

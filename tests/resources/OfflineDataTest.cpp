@@ -27,12 +27,12 @@ nlohmann::json EnemyTemplate(const char* recording) {
 // What preparing a template does: record, then store the tree with its recording.
 std::shared_ptr<SceneObject> Prepare(const nlohmann::json& tree) {
   auto built = ObjectData::BuildTemplate(tree);
-  EXPECT_TRUE(built) << built.error;
+  EXPECT_TRUE(built) << built.Error();
   if (!built) return nullptr;
-  built.root->GetComponent<OfflineData>()->BindData();
-  auto stored = ObjectData::BuildTemplate(ObjectData::Save(*built.root));
-  EXPECT_TRUE(stored) << stored.error;
-  return stored.root;
+  built.Value()->GetComponent<OfflineData>()->BindData();
+  auto stored = ObjectData::BuildTemplate(ObjectData::Save(*built.Value()));
+  EXPECT_TRUE(stored) << stored.Error();
+  return stored ? stored.Value() : nullptr;
 }
 
 std::vector<std::string> Names(const std::vector<Handle<SceneObject>>& points) {

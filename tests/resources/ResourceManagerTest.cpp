@@ -89,7 +89,9 @@ TEST_F(ResourceManagerTest, FailedLoadsChangeNoCount) {
         {LogLevel::Error, "ResouceItem is null, path: " + unknown}}},
       {"missing bundle",
        [&] { return static_cast<bool>(LoadText("Broken.txt")); },
-       {{LogLevel::Warning, " Load AssetBundle Error:" + (test::BundleScene::CopyFolder() / "gone").string()},
+       {{LogLevel::Warning, " Load AssetBundle Error:" + (test::BundleScene::CopyFolder() / "gone").string() +
+                                ": the bundle 'gone' is missing at " +
+                                (test::BundleScene::CopyFolder() / "gone").string()},
         {LogLevel::Error, "ResouceLoad Fail :  " + PathOf("Broken.txt")}}},
       {"asset not in its bundle",
        [&] { return static_cast<bool>(LoadText("Lost.txt")); },

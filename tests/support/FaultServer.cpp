@@ -84,6 +84,20 @@ RequestHead ParseHead(std::string_view head) {
 
 }  // namespace
 
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) throw std::runtime_error("cannot find a free port: " + std::string(std::strerror(errno)));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  ::close(fd);
+  if (!bound) throw std::runtime_error("cannot find a free port");
+  return ntohs(address.sin_port);
+}
+
 FaultRule FaultRule::Redirect(std::string location, int status) {
   FaultRule rule;
   rule.status = status;

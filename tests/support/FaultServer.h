@@ -59,6 +59,10 @@ struct FaultRequestRecord {
   bool finished = false;
 };
 
+// A port of 127.0.0.1 on which nothing listens (bound for a moment by the system's choice,
+// then let go); throws std::runtime_error when none can be had.
+[[nodiscard]] int ClosedPort();
+
 class FaultServer {
  public:
   static constexpr int kMaxConnections = 32;

@@ -235,7 +235,7 @@ nlohmann::json LauncherScene::SceneDescription() const {
 void LauncherScene::Load() {
   if (!engine_->LoadScene(SceneDescription())) throw std::runtime_error("the test scene does not load");
   if (HotFixUI* ui = Window())
-    onHandOver_ = ui->Stepped.Connect([this](HotFixUI::Step step, bool isNew) {
+    onHandOver_ = ui->Stepped().Connect([this](HotFixUI::Step step, bool isNew) {
       if (step == HotFixUI::Step::HandOver) handOvers_.push_back(isNew);
     });
   Observe();

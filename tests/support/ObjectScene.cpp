@@ -43,9 +43,9 @@ std::ostream& operator<<(std::ostream& out, const ObjectSnapshot& s) {
 
 nlohmann::json RecordedTemplate(const nlohmann::json& tree) {
   auto built = ObjectData::BuildTemplate(tree);
-  if (!built) throw std::runtime_error(built.error);
-  for (OfflineData* recording : built.root->GetComponentsInChildren<OfflineData>(true)) recording->BindData();
-  return ObjectData::Save(*built.root);
+  if (!built) throw std::runtime_error(built.Error());
+  for (OfflineData* recording : built.Value()->GetComponentsInChildren<OfflineData>(true)) recording->BindData();
+  return ObjectData::Save(*built.Value());
 }
 
 ObjectScene::ObjectScene(std::shared_ptr<Clock> clock) : scene(std::move(clock)) { objects.SetResourceManager(&cache); }

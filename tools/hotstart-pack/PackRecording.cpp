@@ -87,11 +87,11 @@ Result<RecordedTemplate> RecordTemplate(const json& tree) {
 
   json standIn = tree;
   StandIn(standIn);
-  TreeResult built = ObjectData::BuildTemplate(standIn);
-  if (!built) return R::Failure(built.error);
-  for (OfflineData* recording : built.root->GetComponentsInChildren<OfflineData>(true)) recording->BindData();
+  auto built = ObjectData::BuildTemplate(standIn);
+  if (!built) return R::Failure(built.Error());
+  for (OfflineData* recording : built.Value()->GetComponentsInChildren<OfflineData>(true)) recording->BindData();
   json merged = tree;
-  Merge(merged, ObjectData::Save(*built.root));
+  Merge(merged, ObjectData::Save(*built.Value()));
   return RecordedTemplate{std::move(merged), true};
 }
 
