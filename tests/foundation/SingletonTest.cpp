@@ -9,6 +9,8 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 
+#include "support/LogCapture.h"
+
 namespace hotstart {
 namespace {
 
@@ -102,7 +104,7 @@ TEST(ClassObjectPool, DebugChecksRefuseAnObjectGivenBackTwice) {
     Record* b = pool.Spawn(true);
     ASSERT_TRUE(pool.Recycle(a));
     const int idle = pool.IdleCount();
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(pool.Recycle(a));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "ClassObjectPool: an object given back twice is refused"));
     EXPECT_EQ(pool.IdleCount(), idle);

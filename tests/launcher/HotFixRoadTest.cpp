@@ -8,6 +8,7 @@
 #include <hotstart/platform/CodeRuntime.h>
 #include <hotstart/platform/Log.h>
 #include "support/LauncherScene.h"
+#include "support/LogCapture.h"
 #include "support/PatchDocument.h"
 
 namespace hotstart {
@@ -23,7 +24,7 @@ int Count(const std::vector<std::string>& values, const std::string& value) {
 
 TEST(HotFixRoadTest, FirstRunCopiesChecksDownloadsAndStartsTheNewCode) {
   LauncherScene scene;
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   // The status line stays empty while the copies are checked, the frames going on.
@@ -44,7 +45,7 @@ TEST(HotFixRoadTest, FirstRunCopiesChecksDownloadsAndStartsTheNewCode) {
 TEST(HotFixRoadTest, SecondRunDownloadsNothingAndStartsThePatchedCodeAgain) {
   LauncherScene scene;
   scene.AsAfterFirstRun();
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   EXPECT_EQ(scene.Statuses(), (std::vector<std::string>{"", "加载中..."}));
@@ -55,7 +56,7 @@ TEST(HotFixRoadTest, SecondRunDownloadsNothingAndStartsThePatchedCodeAgain) {
 
 TEST(HotFixRoadTest, WithTheSwitchOffTheCdnCheckRunsAndThePackedCodeStarts) {
   LauncherScene scene({.networkRes = false});
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   EXPECT_TRUE(log.Contains(LogLevel::Info, "isNetworkRes=False"));
@@ -67,7 +68,7 @@ TEST(HotFixRoadTest, WithTheSwitchOffTheCdnCheckRunsAndThePackedCodeStarts) {
 
 TEST(HotFixRoadTest, AnEmptyDownloadListStartsWithoutDownloading) {
   LauncherScene scene({.patchCode = std::nullopt});
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   EXPECT_EQ(Count(scene.Statuses(), HotFixUI::kDownloadText), 0);
@@ -96,7 +97,7 @@ TEST_P(HotFixRoadAnswerTest, AnUnreachableNetworkShowsADialogWhoseButtonsBothQui
 TEST_P(HotFixRoadAnswerTest, FilesThatKeepFailingAskToRetryOrQuit) {
   LauncherScene scene;
   scene.ServePatch("not the listed bytes");
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunUntil([&] { return scene.DialogCount() == 1; }));
   const auto dialog = scene.FrontDialog();
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, HotFixRoadAnswerTest, ::testing::Bool(),
 
 TEST(HotFixRoadTest, AMissingServerDocumentFinishesTwiceAndMakesOneGameObject) {
   LauncherScene scene({.serverDocument = false});
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   scene.RunFrames(90);
@@ -219,7 +220,7 @@ TEST(HotFixRoadTest, OnCloseTakesTheHandlersOff) {
 TEST(HotFixRoadTest, CopyFailuresAreNamedInOneErrorLineAndTheRoadGoesOn) {
   LauncherScene scene({.networkRes = false});
   std::filesystem::remove(LauncherScene::Root() / "StreamingAssets/AssetBundle/game");
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunUntil([&] { return !scene.HandOvers().empty(); }));
   EXPECT_EQ(log.Texts(LogLevel::Error),
@@ -230,7 +231,7 @@ TEST(HotFixRoadTest, CopyFailuresAreNamedInOneErrorLineAndTheRoadGoesOn) {
 // Mended: without the built-in dialog template the dialog failed silently.
 TEST(HotFixRoadTest, AMissingDialogTemplateIsAnErrorAndQuits) {
   LauncherScene scene({.dialogTemplate = false, .reachable = false});
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunUntil([&] { return scene.GetEngine().App().QuitRequested(); }));
   EXPECT_TRUE(log.Contains(LogLevel::Error,

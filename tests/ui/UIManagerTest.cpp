@@ -6,6 +6,7 @@
 #include <hotstart/platform/HeadlessView.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/ui/UIManager.h>
+#include "support/LogCapture.h"
 #include "support/UIScene.h"
 
 namespace hotstart {
@@ -207,7 +208,7 @@ TEST_F(UIManagerTest, WindowLifeCycleFromBothTemplateSources) {
 }
 
 TEST_F(UIManagerTest, TemplateFolderPaths) {
-  LogCapture log;
+  test::LogCapture log;
   const std::string folder = scene.Folder();
   ui.SetUIPrefabPath(folder.substr(0, folder.size() - 1));  // no trailing slash
   scene.WriteWindowBundle({"Bag"});
@@ -241,7 +242,7 @@ TEST_F(UIManagerTest, FrontAndBackOrder) {
 }
 
 TEST_F(UIManagerTest, OpeningFailuresLeaveTheNameClosed) {
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_EQ(ui.PopUpWnd("Nobody.prefab", true, true), nullptr);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "找不到窗口对应的脚本，窗口名是：Nobody.prefab"));
 
@@ -300,7 +301,7 @@ TEST_F(UIManagerTest, SwitchStateClosesEverythingAndOpensAfresh) {
   EXPECT_NE(ui.FindWndByName("Bag.prefab"), bag);
   EXPECT_EQ(ui.FindWndByName("Shop.prefab"), nullptr);
 
-  LogCapture log;
+  test::LogCapture log;
   ui.SwitchStateByName("Nobody.prefab");
   EXPECT_EQ(ui.FindWndByName("Bag.prefab"), nullptr) << "closed all the same";
   EXPECT_TRUE(log.Contains(LogLevel::Error, "找不到窗口对应的脚本，窗口名是：Nobody.prefab"));
@@ -448,7 +449,7 @@ TEST_F(UIManagerTest, AWindowThatClosesInAwakeIsNotOpened) {
   scene.WriteWindowBundle({"Bag"});
   for (const bool builtIn : {true, false}) {
     SCOPED_TRACE(builtIn ? "built-in" : "from the template folder");
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_EQ(ui.PopUpWnd("Bag.prefab", true, builtIn), nullptr);
     EXPECT_EQ(TakeCalls(), (V{"Bag.prefab.Awake(-,-,-)", "Bag.prefab.OnDisable", "Bag.prefab.OnClose"}))
         << "no OnShow for a closed window";
