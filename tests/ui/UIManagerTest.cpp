@@ -6,6 +6,7 @@
 #include <hotstart/platform/HeadlessView.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/ui/UIManager.h>
+#include <hotstart/ui/UIView.h>
 #include "support/LogCapture.h"
 #include "support/UIScene.h"
 
@@ -114,7 +115,7 @@ class UIManagerTest : public ::testing::Test {
   // The window panels of the view, back to front.
   std::vector<std::string> Shown() {
     std::vector<std::string> out;
-    for (const auto& panel : ui.View().windows) out.push_back(panel.path.substr(panel.path.rfind('/') + 1));
+    for (const auto& panel : UIView(ui).windows) out.push_back(panel.path.substr(panel.path.rfind('/') + 1));
     return out;
   }
   std::vector<std::string> TakeCalls() { return std::exchange(Calls(), {}); }
@@ -379,7 +380,7 @@ TEST_F(UIManagerTest, AStaleWindowNeitherClosesNorShowsItsSuccessor) {
 TEST_F(UIManagerTest, RootsShowHideAndSelect) {
   ui.ShowOrHideUI(false);
   EXPECT_FALSE(scene.Canvas()->ActiveSelf());
-  EXPECT_EQ(ui.View().root.path, "");
+  EXPECT_EQ(UIView(ui).root.path, "");
   ui.ShowOrHideUI(true);
   EXPECT_TRUE(scene.Canvas()->ActiveSelf());
 
