@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/platform/Event.h>
 #include <hotstart/platform/Log.h>

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include <hotstart/platform/Engine.h>
+#include <hotstart/platform/IoSource.h>
 #include <hotstart/platform/Log.h>
 
 #include "support/LogCapture.h"
