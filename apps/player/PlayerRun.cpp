@@ -14,6 +14,7 @@
 #include <hotstart/platform/HeadlessView.h>
 #include <hotstart/resources/AssetBundleManager.h>
 #include <hotstart/ui/UIManager.h>
+#include <hotstart/ui/UIView.h>
 
 namespace hotstart {
 namespace {
@@ -81,7 +82,7 @@ void PlayerRun::AfterFrame() {
 void PlayerRun::ShowProgress() {
   const HotFixUI* window = engine_.FindObjectOfType<HotFixUI>();
   if (!window) return;
-  const ViewState state = UIManager::Instance().View();
+  const ViewState state = UIView(UIManager::Instance());
   ProgressView view;
   view.status = ViewValue(state, window->m_DownTopText.Get());
   view.amount = ViewValue(state, window->m_DownSpeedText.Get());

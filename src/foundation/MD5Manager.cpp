@@ -15,6 +15,7 @@
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/Md5.h>
 #include <hotstart/platform/UniqueFd.h>
+#include <hotstart/platform/WorkerPool.h>
 
 namespace hotstart {
 

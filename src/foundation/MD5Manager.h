@@ -12,9 +12,10 @@
 
 #include <hotstart/foundation/Singleton.h>
 #include <hotstart/platform/Result.h>
-#include <hotstart/platform/WorkerPool.h>
 
 namespace hotstart {
+
+class WorkerBatch;
 
 // Reached through Instance(), made on first use and kept for the process.
 class MD5Manager : public Singleton<MD5Manager> {

@@ -30,6 +30,7 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/Text.h>
+#include <hotstart/platform/UniqueFd.h>
 
 #ifdef __ANDROID__
 #include <jni.h>
@@ -165,7 +166,7 @@ bool HotPatchManager::HoldFolder() {
   if (::ftruncate(file.Get(), 0) != 0 || ::pwrite(file.Get(), pid.data(), pid.size(), 0) < 0)
     Log::Warning("HotPatchManager: cannot write the process id into " + m_LockPath + ": " + std::strerror(errno));
   m_FolderError.clear();
-  m_FolderLock = std::move(file);
+  m_FolderLock = std::make_unique<UniqueFd>(std::move(file));
   return true;
 }
 

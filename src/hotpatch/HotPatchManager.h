@@ -32,13 +32,13 @@
 #include <hotstart/platform/Event.h>
 #include <hotstart/platform/Object.h>
 #include <hotstart/platform/Routine.h>
-#include <hotstart/platform/UniqueFd.h>
 
 namespace hotstart {
 
 class Component;
 class DownloadAssetBundle;
 class HttpRequest;
+class UniqueFd;
 struct ABMD5Base;
 
 class HotPatchManager : public Singleton<HotPatchManager> {
@@ -321,7 +321,7 @@ class HotPatchManager : public Singleton<HotPatchManager> {
   std::string m_CdnPath;
   std::string m_TempPath;
   std::string m_LockPath;
-  UniqueFd m_FolderLock;  // the lock file while the folder is held
+  std::unique_ptr<UniqueFd> m_FolderLock;  // the lock file while the folder is held
   std::string m_FolderError;
   bool m_LeftoversRemoved = false;
   ServerInfoRef m_ServerInfo;

@@ -16,6 +16,7 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/HttpClient.h>
 #include <hotstart/platform/Log.h>
+#include <hotstart/platform/WorkerPool.h>
 
 namespace hotstart {
 namespace {

@@ -18,6 +18,7 @@
 #include <hotstart/platform/HttpClient.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/Text.h>
+#include <hotstart/platform/WorkerPool.h>
 
 namespace hotstart {
 namespace {

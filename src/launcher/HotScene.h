@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <hotstart/platform/BuiltinResources.h>
 #include <hotstart/platform/Component.h>

@@ -8,6 +8,7 @@
 
 #include <hotstart/platform/BuiltinResources.h>
 #include <hotstart/platform/Gui.h>
+#include <hotstart/platform/IoSource.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/ObjectData.h>
 

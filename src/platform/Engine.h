@@ -21,11 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <hotstart/platform/Application.h>
 #include <hotstart/platform/Clock.h>
-#include <hotstart/platform/IoSource.h>
 #include <hotstart/platform/ObjectData.h>
 #include <hotstart/platform/Result.h>
 #include <hotstart/platform/Routine.h>
@@ -36,6 +35,7 @@ namespace hotstart {
 class BuiltinResources;
 class GuiPass;
 class HttpClient;
+class IoSource;
 class PingClient;
 
 class Engine {

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
-#include <vector>
 
 #include <hotstart/platform/Event.h>
 
@@ -44,31 +43,6 @@ class Log {
   static void SetMinimumLevel(LogLevel level);
   // Off: nothing goes to standard error (the listeners still run). Default: on.
   static void SetConsoleOutput(bool on);
-};
-
-// Records every line written while it lives; tests assert exact lines with it.
-class LogCapture {
- public:
-  struct Line {
-    LogLevel level;
-    std::string text;
-    bool operator==(const Line&) const = default;
-  };
-  LogCapture();
-  ~LogCapture();
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  [[nodiscard]] const std::vector<Line>& Lines() const { return lines_; }
-  [[nodiscard]] std::vector<std::string> Texts(LogLevel level) const;
-  [[nodiscard]] bool Contains(LogLevel level, std::string_view text) const;
-  [[nodiscard]] int Count(LogLevel level, std::string_view text) const;
-  [[nodiscard]] bool ContainsSubstring(std::string_view part) const;
-  void Clear() { lines_.clear(); }
-
- private:
-  std::vector<Line> lines_;
-  ScopedConnection listener_;
 };
 
 }  // namespace hotstart

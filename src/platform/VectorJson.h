@@ -2,7 +2,7 @@
 // The data form of vectors and rotations: arrays of numbers ([x, y], [x, y, z],
 // [x, y, z, w]). Reading anything else raises std::invalid_argument.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <hotstart/platform/Quaternion.h>
 #include <hotstart/platform/Vector2.h>

@@ -22,7 +22,6 @@
 #include <hotstart/foundation/Singleton.h>
 #include <hotstart/platform/Camera.h>
 #include <hotstart/platform/EventSystem.h>
-#include <hotstart/platform/HeadlessView.h>
 #include <hotstart/platform/Object.h>
 #include <hotstart/platform/SceneObject.h>
 #include <hotstart/ui/Window.h>
@@ -113,9 +112,6 @@ class UIManager : public Singleton<UIManager> {
   // OnUpdate of every open window (not IsHotFix) by position: one opened meanwhile is reached,
   // the one after a window closed meanwhile moves into its place and misses this walk.
   void OnUpdate();
-
-  // What the UI shows under the two roots (see HeadlessView).
-  [[nodiscard]] ViewState View() const { return HeadlessView::Capture(m_UiRoot.Get(), m_WndRoot.Get()); }
 
  private:
   // The scene object of a new window, or nullptr.

@@ -21,6 +21,7 @@
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/Text.h>
 #include "support/FaultServer.h"
+#include "support/LogCapture.h"
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"
 #include "updater/UpdateRoad.h"
@@ -362,10 +363,10 @@ TEST_P(FaultMatrixTest, RoadEndsAsExpected) {
 
   std::unique_ptr<HotPatchManager> manager;  // outlives the engine, whose road unsubscribes
   Engine engine;
-  LogCapture log;
+  test::LogCapture log;
   Log::SetConsoleOutput(false);
   struct PrintOnFailure {
-    const LogCapture& log;
+    const test::LogCapture& log;
     ~PrintOnFailure() {
       if (::testing::Test::HasFailure())
         for (const auto& line : log.Lines())

@@ -1,10 +1,19 @@
 // Loads a game code library as the start-up does, from its bytes through the code runtime,
-// and prints "game code loaded: ConsumerGame registered". Exit 1 when the runtime refuses it.
+// puts its component "ConsumerGame" on a scene object and runs one frame, and prints
+// "game code loaded: ConsumerGame registered, started". Exit 1 when the runtime refuses the
+// library or the component is missing or did not start.
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/platform/CodeRuntime.h>
+#include <hotstart/platform/Component.h>
 #include <hotstart/platform/ComponentRegistry.h>
+#include <hotstart/platform/Engine.h>
+#include <hotstart/platform/Event.h>
+#include <hotstart/platform/Log.h>
+#include <hotstart/platform/SceneObject.h>
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -21,7 +30,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", loaded.Error().c_str());
     return 1;
   }
-  const bool registered = hotstart::ComponentRegistry::Instance().Create("ConsumerGame") != nullptr;
-  std::printf("game code loaded: ConsumerGame %s\n", registered ? "registered" : "not registered");
-  return registered ? 0 : 1;
+  std::shared_ptr<hotstart::Component> game = hotstart::ComponentRegistry::Instance().Create("ConsumerGame");
+  if (!game) {
+    std::printf("game code loaded: ConsumerGame not registered\n");
+    return 1;
+  }
+  bool started = false;
+  hotstart::ScopedConnection listener =
+      hotstart::Log::AddListener([&](const std::string& text, const std::string&, hotstart::LogLevel) {
+        started = started || text == "ConsumerGame started";
+      });
+  hotstart::Log::SetConsoleOutput(false);  // the listener sees the lines
+  hotstart::Engine engine;
+  engine.CreateObject("Game")->Attach(std::move(game));
+  engine.RunFrame();
+  std::printf("game code loaded: ConsumerGame registered, %s\n", started ? "started" : "not started");
+  return started ? 0 : 1;
 }

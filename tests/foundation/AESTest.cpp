@@ -7,6 +7,7 @@
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/platform/Log.h>
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -59,7 +60,7 @@ TEST(AES, TextFormRoundTrips) {
 class AESFile : public ::testing::Test {
  protected:
   test::TempDir dir;
-  LogCapture capture;
+  test::LogCapture capture;
   std::string Put(std::string_view name, std::string_view content) { return dir.Write(name, content).string(); }
 };
 

@@ -7,6 +7,7 @@
 #include <hotstart/foundation/XmlValues.h>
 #include <hotstart/platform/Log.h>
 #include "support/CommaLocale.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/proto/serialize_sample.pb.h"
 
@@ -38,7 +39,7 @@ TEST(BinarySerializeOpt, ProtoBytesAreExactlyTheEncodingAndReadBack) {
 
 TEST(BinarySerializeOpt, ProtoFiles) {
   test::TempDir dir;
-  LogCapture capture;
+  test::LogCapture capture;
   auto path = (dir.Path() / "s.bin").string();
   ASSERT_TRUE(BinarySerializeOpt::ProtoSerialize(path, Sample()));
   auto back = BinarySerializeOpt::ProtoDeSerialize<proto::SerializeSample>(path);

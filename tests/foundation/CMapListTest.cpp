@@ -7,6 +7,8 @@
 #include <hotstart/foundation/DoubleLinedList.h>
 #include <hotstart/platform/Log.h>
 
+#include "support/LogCapture.h"
+
 namespace hotstart {
 namespace {
 
@@ -103,7 +105,7 @@ TEST(DoubleLinedListTest, NodeRemovedTwiceOrFromAnotherListIsRefusedAndThePoolSt
   list.RemoveNode(na);
   const int idle = NodePool().IdleCount();
 
-  LogCapture log;
+  test::LogCapture log;
   list.RemoveNode(na);
   other.RemoveNode(na);
   list.MoveToHead(other.Head);
@@ -190,7 +192,7 @@ TEST(CMapListTest, NullIsNoItem) {
     CMapList<Item> list;
     if (!empty) list.InsertToHead(&a);
     const int size = list.Size();
-    LogCapture log;
+    test::LogCapture log;
     list.InsertToHead(nullptr);
     EXPECT_EQ(log.Texts(LogLevel::Error),
               (std::vector<std::string>{"hotstart::CMapList<hotstart::(anonymous namespace)::Item>::"

@@ -9,6 +9,7 @@
 
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/platform/Log.h>
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -27,7 +28,7 @@ TEST(FileTool, CreateFileReplacesWholeContent) {
 
 TEST(FileTool, CreateFileFailuresAreLoggedAndKeepWhatWasThere) {
   test::TempDir dir;
-  LogCapture capture;
+  test::LogCapture capture;
   auto path = dir.Path() / "no" / "f.bin";
   EXPECT_FALSE(FileTool::CreateFile(path.string(), ToBytes("x")));
   EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
@@ -78,7 +79,7 @@ TEST(FileTool, ReplaceFileLeavesOldContentWhenItCannotWrite) {
     ASSERT_FALSE(saved);
     const std::string error = saved.Error();
     EXPECT_EQ(error, "cannot write '" + path.string() + "': " + std::strerror(EFBIG));
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(FileTool::CreateFile(path.string(), Bytes(4096, 'n')));
     EXPECT_TRUE(log.Contains(LogLevel::Error, error));
   }

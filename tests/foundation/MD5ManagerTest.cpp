@@ -4,6 +4,7 @@
 
 #include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/platform/Log.h>
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -34,7 +35,7 @@ TEST(MD5Manager, FileDigests) {
 
 TEST(MD5Manager, MissingFileGivesNothingAndOneErrorLine) {
   test::TempDir dir;
-  LogCapture capture;
+  test::LogCapture capture;
   EXPECT_FALSE(MD5Manager::Instance().BuildFileMd5((dir.Path() / "none.bin").string()));
   ASSERT_EQ(capture.Lines().size(), 1U);
   EXPECT_EQ(capture.Lines()[0].level, LogLevel::Error);

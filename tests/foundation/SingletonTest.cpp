@@ -10,6 +10,8 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 
+#include "support/LogCapture.h"
+
 namespace hotstart {
 namespace {
 
@@ -103,7 +105,7 @@ TEST(ClassObjectPool, DebugChecksRefuseAnObjectGivenBackTwice) {
     Record* b = pool.Spawn(true);
     ASSERT_TRUE(pool.Recycle(a));
     const int idle = pool.IdleCount();
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(pool.Recycle(a));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "ClassObjectPool: an object given back twice is refused"));
     EXPECT_EQ(pool.IdleCount(), idle);

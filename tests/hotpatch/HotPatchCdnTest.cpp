@@ -10,6 +10,7 @@
 #include <hotstart/platform/Log.h>
 #include "support/FaultServer.h"
 #include "support/HotPatchScene.h"
+#include "support/LogCapture.h"
 
 namespace hotstart::test {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(HotPatchCdnTest, FastestAnsweringHostWins) {
 
   // A short probe limit keeps the never-answered probe from taking the default 10 s.
   HotPatchManager::Config().probeTimeoutSeconds = 1;
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_EQ(RunCheck(30), 1);
   EXPECT_EQ(scene.Settings()->hotResURL, "http://" + Entry("/fast"));
   EXPECT_EQ(HotPatchManager::HotUrl(), "http://" + Entry("/fast") + "/HotFix/");
@@ -140,7 +141,7 @@ TEST_F(HotPatchCdnTest, AHostListedManyTimesIsProbedOnce) {
   hosts.push_back(Entry("/never"));
   ServeList(ListOf(hosts));
   HotPatchManager::Config().probeTimeoutSeconds = 0.5;
-  LogCapture log;
+  test::LogCapture log;
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(RunCheck(), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << "the repeats were waited for";
@@ -165,7 +166,7 @@ TEST_F(HotPatchCdnTest, TheWholeCheckEndsWithinItsTime) {
   ServeList(ListOf(hosts));
   HotPatchManager::Config().probeTimeoutSeconds = 1;
   HotPatchManager::Config().cdnCheckSeconds = 2.5;
-  LogCapture log;
+  test::LogCapture log;
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(RunCheck(), 1);
   const auto took = std::chrono::steady_clock::now() - started;
@@ -200,7 +201,7 @@ TEST_F(HotPatchCdnTest, NoUsableListProbesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ServeList(c.body, c.status);
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_EQ(RunCheck(), 1);
     EXPECT_EQ(HeadCount(), 0);
     EXPECT_EQ(scene.Settings()->hotResURL, "http://unchanged");
@@ -211,7 +212,7 @@ TEST_F(HotPatchCdnTest, NoUsableListProbesNothing) {
 
 TEST_F(HotPatchCdnTest, UnreachableOrOversizedListEndsInTheCallback) {
   ServeList(std::string(HotPatchManager::kMaxCdnListBytes + 1, ' '));
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_EQ(RunCheck(), 1);
   EXPECT_FALSE(std::filesystem::exists(scene.Persistent() / "cdn.json"));
   HotPatchManager::Config().cdnHost = "127.0.0.1:" + std::to_string(ClosedPort());

@@ -7,6 +7,7 @@
 
 #include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
+#include "support/LogCapture.h"
 #include "support/PatchDocument.h"
 #include "support/ZipArchive.h"
 
@@ -89,7 +90,7 @@ TEST_F(HotPatchCopyTest, CopiesInBatchesAndLeavesNoTemporaryFile) {
     HotPatchManager& m = scene.Manager();
     m.Init(scene.Host());
     ASSERT_TRUE(m.ComputeUnPackFile());
-    LogCapture log;
+    test::LogCapture log;
     bool inPlace = false;
     m.StartUnackFile([&] {
       inPlace =
@@ -133,7 +134,7 @@ TEST_F(HotPatchCopyTest, AFailedFileKeepsItsOldCopyAndIsListedAgain) {
   HotPatchManager& m = scene.Manager();
   m.Init(scene.Host());
   ASSERT_TRUE(m.ComputeUnPackFile());
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_EQ(RunCopy(m), 1);
   EXPECT_TRUE(log.ContainsSubstring("UnPack Error"));
   EXPECT_FLOAT_EQ(m.AlreadyUnPackSize(), 10);
@@ -148,7 +149,7 @@ TEST_F(HotPatchCopyTest, NamesThatAreNoPlainFileNameAreSkipped) {
                                        {"c:d", "x", 1},          {"ok.ab", "ok", 1},     {"ok.ab", "again", 9}};
   scene.WritePackedList(bundles);
   scene.WritePackedFiles({bundles[4]});
-  LogCapture log;
+  test::LogCapture log;
   HotPatchManager& m = scene.Manager();
   m.Init(scene.Host());
   EXPECT_EQ(log.Texts(LogLevel::Error).size(), 4u);
@@ -163,7 +164,7 @@ TEST_F(HotPatchCopyTest, NamesThatAreNoPlainFileNameAreSkipped) {
 TEST_F(HotPatchCopyTest, MissingOrUnreadableListCopiesNothing) {
   HotPatchManager& m = scene.Manager();
   {
-    LogCapture log;
+    test::LogCapture log;
     m.Init(scene.Host());
     EXPECT_TRUE(log.Contains(LogLevel::Error, "未读取到本地MD5"));
   }
@@ -172,7 +173,7 @@ TEST_F(HotPatchCopyTest, MissingOrUnreadableListCopiesNothing) {
   EXPECT_EQ(RunCopy(m), 1);  // an empty list ends in its first step
 
   WriteFile(scene.Root() / "Resources/ABMD5.bytes", "not a graph");
-  LogCapture log;
+  test::LogCapture log;
   m.Init(scene.Host());
   EXPECT_TRUE(log.ContainsSubstring("\"ABMD5\""));
   EXPECT_FALSE(m.ComputeUnPackFile());

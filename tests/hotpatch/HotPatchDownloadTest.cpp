@@ -9,6 +9,7 @@
 #include <hotstart/platform/Log.h>
 #include "support/FaultServer.h"
 #include "support/HotPatchScene.h"
+#include "support/LogCapture.h"
 #include "support/NginxServer.h"
 #include "support/ServerDocument.h"
 
@@ -72,7 +73,7 @@ TEST_F(HotPatchDownloadTest, VerifiedFilesArriveInOrderThenCallbackThenLoadOver)
   renamed.url = "files/3/other.bin";  // saved under its Name all the same
   Publish({PatchFile("a.ab", "content-a", 10), PatchFile("b.ab", "content-b", 20), renamed});
   ASSERT_TRUE(CheckVersion());
-  LogCapture log;
+  test::LogCapture log;
   Download();
   EXPECT_EQ(events, "CL");
   EXPECT_EQ(ReadFile(Downloaded("a.ab")), "content-a");
@@ -101,7 +102,7 @@ TEST_F(HotPatchDownloadTest, FileThatNeverVerifiesEndsInItemError) {
   fs::create_directories(Downloaded("").parent_path());
   WriteFile(Downloaded("bad.ab"), "earlier copy");
   ASSERT_TRUE(CheckVersion());
-  LogCapture log;
+  test::LogCapture log;
   Download();
   EXPECT_EQ(events, "I(bad.ab;)");
   EXPECT_EQ(Fetches("files/bad.ab"), 5);

@@ -11,6 +11,7 @@
 #include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
+#include "support/LogCapture.h"
 #include "support/NginxServer.h"
 #include "support/ServerDocument.h"
 #include "support/TestComponents.h"
@@ -74,7 +75,7 @@ struct OneThreadCheck {
 
 OneThreadCheck CheckOneByOne(const fs::path& folder, const std::vector<ListedFile>& files) {
   OneThreadCheck check;
-  LogCapture log;
+  test::LogCapture log;
   for (const ListedFile& file : files) {
     const fs::path at = folder / file.name;
     if (fs::exists(at)) {
@@ -109,7 +110,7 @@ TEST_P(HashCheckTest, CopyCheckListsAndLogsAsTheOneThreadCheck) {
 
   HotPatchManager& m = scene.Manager();
   m.Init(scene.Host());
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_EQ(m.ComputeUnPackFile(), !expected.listed.empty());
   std::vector<std::string> lines;
   for (const auto& line : log.Lines()) lines.push_back(line.text);
@@ -148,7 +149,7 @@ TEST_P(HashCheckTest, DownloadListListsAndLogsAsTheOneThreadCheck) {
 
   HotPatchManager& m = scene.Manager();
   m.Init(scene.Host());
-  LogCapture log;
+  test::LogCapture log;
   int calls = 0;
   bool hot = false;
   m.CheckVersion([&](bool h) {

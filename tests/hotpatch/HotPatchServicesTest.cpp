@@ -10,6 +10,7 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
+#include "support/LogCapture.h"
 #include "support/NginxServer.h"
 #include "support/ServerDocument.h"
 
@@ -60,7 +61,7 @@ TEST(HotPatchServicesTest, CommandBridgeWithoutAnAndroidRuntimeRunsNothingAndLog
   for (RuntimePlatform platform : {RuntimePlatform::WindowsPlayer, RuntimePlatform::Android}) {
     Engine engine;
     engine.App().platform = platform;
-    LogCapture log;
+    test::LogCapture log;
     HotPatchManager::RuntimeExecAsync("touch '" + trace.string() + "'");
     engine.RunFrame();
     EXPECT_FALSE(fs::exists(trace)) << PlatformName(platform);

@@ -3,10 +3,13 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/platform/Event.h>
 #include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
+#include "support/LogCapture.h"
 
 namespace hotstart::test {
 namespace {
@@ -85,7 +88,7 @@ TEST(VersionTextTest, MissingResourceKeepsTheEarlierValue) {
   m.CheckVersion([&](bool) { ++calls; });
   ASSERT_TRUE(scene.RunUntil([&] { return calls == 1; }));
   std::filesystem::remove(scene.Root() / "Resources/Version.txt");
-  LogCapture log;
+  test::LogCapture log;
   m.CheckVersion([&](bool) { ++calls; });
   ASSERT_TRUE(scene.RunUntil([&] { return calls == 2; }));
   EXPECT_TRUE(log.Contains(LogLevel::Error, "未读到本地版本！"));
@@ -116,7 +119,7 @@ TEST(HotPatchAddressTest, SetHotUrlThenHotUrlAppendsTheFolder) {
 // operation still ends in its callback exactly once.
 TEST(HotPatchAddressTest, WithoutVerInfoEveryCallbackRunsOnce) {
   HotPatchScene scene(false);
-  LogCapture log;
+  test::LogCapture log;
   HotPatchManager& m = scene.Manager();
   EXPECT_EQ(log.Texts(LogLevel::Error).size(), 1u);
   EXPECT_TRUE(log.ContainsSubstring("\"VerInfo\""));

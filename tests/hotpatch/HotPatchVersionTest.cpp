@@ -6,6 +6,7 @@
 
 #include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
+#include "support/LogCapture.h"
 #include "support/NginxServer.h"
 #include "support/ServerDocument.h"
 
@@ -56,7 +57,7 @@ TEST_F(HotPatchVersionTest, NewPatchSetListsFilesAndBecomesTheLocalCopy) {
                           {3,
                            {PatchFile("a.ab", "content-a", 100), PatchFile("b.ab", "content-b", 50),
                             PatchFile("droid.ab", "d", 1, "Android")}}}}}));
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_TRUE(Check());
   EXPECT_EQ(events, "T");
   HotPatchManager& m = scene.Manager();
@@ -92,7 +93,7 @@ TEST_F(HotPatchVersionTest, CurrentFilesAndForeignVersionsListNothing) {
 
   // A document without the local version lists from the version matched before.
   Serve(ServerDocument({{"2.0.0", {{1, {PatchFile("z.ab")}}}}}));
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_FALSE(Check());
   EXPECT_TRUE(log.Contains(LogLevel::Info, "m_GameVersion=1.0.0"));
 
@@ -102,7 +103,7 @@ TEST_F(HotPatchVersionTest, CurrentFilesAndForeignVersionsListNothing) {
   fresh.WriteVersion("v| 1.0.0;p|game");
   fresh.Manager().Init(fresh.Host());
   int calls = 0;
-  LogCapture freshLog;
+  test::LogCapture freshLog;
   fresh.Manager().CheckVersion([&](bool hot) { calls += hot ? 100 : 1; });
   ASSERT_TRUE(fresh.RunUntil([&] { return calls > 0; }));
   EXPECT_EQ(calls, 1);

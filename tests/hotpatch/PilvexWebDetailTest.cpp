@@ -12,6 +12,7 @@
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/Ping.h>
 #include "support/FaultServer.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace hotstart::test {
@@ -22,7 +23,7 @@ namespace {
 constexpr const char* kUnresolvable = "unresolvable..invalid";
 
 // Lines of `log` that start with `prefix`, in order.
-std::vector<std::string> Starting(const LogCapture& log, std::string_view prefix) {
+std::vector<std::string> Starting(const test::LogCapture& log, std::string_view prefix) {
   std::vector<std::string> out;
   for (const auto& line : log.Lines())
     if (line.text.starts_with(prefix)) out.push_back(line.text);
@@ -57,7 +58,7 @@ TEST_F(PilvexWebDetailTest, StartPingsFetchesAndListsThePackedHosts) {
   list.body = R"({"web":["127.0.0.1:1"]})";
   server.SetRule("/cdn.json", list);
   resources.Write("cdn.json", R"({"web":["a.example:8080","b.example"],"other":1})");
-  LogCapture log;
+  test::LogCapture log;
   PilvexWebDetail* probe = AddProbe();
   EXPECT_EQ(probe->IP, "127.0.0.1") << "the CDN-list host without its port";
 
@@ -112,7 +113,7 @@ TEST_F(PilvexWebDetailTest, FetchOutcomes) {
       rule.body = "<html>error</html>";
       server.SetRule("/cdn.json", rule);
     }
-    LogCapture log;
+    test::LogCapture log;
     SceneObject* object = engine.CreateObject(c.what);
     object->AddComponent<PilvexWebDetail>();
     ASSERT_TRUE(RunUntil([&] { return !Starting(log, "time2=").empty(); })) << c.what;
@@ -138,7 +139,7 @@ TEST_F(PilvexWebDetailTest, BlockingPingsCountFailures) {
       {{}, true, 0, 0},
   };
   for (const auto& c : cases) {
-    LogCapture log;
+    test::LogCapture log;
     int count = -1;
     EXPECT_EQ(PilvexWebDetail::PilvexPing(c.hosts, count), c.result);
     EXPECT_EQ(count, c.count);
@@ -151,7 +152,7 @@ TEST_F(PilvexWebDetailTest, PackedListsThatLogNoHost) {
   for (const char* body : {R"({"web":[]})", R"({"web":"a.example"})", R"({"other":["a"]})", "not json", "[1]",
                            R"({"web":[1,"late.example"]})"}) {
     resources.Write("cdn.json", body);
-    LogCapture log;
+    test::LogCapture log;
     SceneObject* object = engine.CreateObject("Probe");
     object->AddComponent<PilvexWebDetail>();
     engine.RunFrame();
@@ -161,7 +162,7 @@ TEST_F(PilvexWebDetailTest, PackedListsThatLogNoHost) {
   }
   // A string after the first element that is none is not reached either; one before it is.
   resources.Write("cdn.json", R"({"web":["first.example",2,"second.example"]})");
-  LogCapture log;
+  test::LogCapture log;
   AddProbe();
   engine.RunFrame();
   EXPECT_EQ(Starting(log, "url="), (std::vector<std::string>{"url=first.example"}));
@@ -186,13 +187,13 @@ TEST(PilvexWebDetailChecksTest, ConnectionStateAndNameLookUp) {
       {true, PilvexWebDetail::INTERNET_CONNECTION_OFFLINE, false, {}},
   };
   for (const auto& c : cases) {
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_EQ(PilvexWebDetail::ReportConnectionState(c.connected, c.flags), c.result);
     EXPECT_EQ(log.Texts(LogLevel::Info), c.lines);
   }
 
   // The query is a Windows one: here it answers false without a line of its own.
-  LogCapture log;
+  test::LogCapture log;
   int flags = -1;
   EXPECT_FALSE(PilvexWebDetail::InternetGetConnectedState(flags, 0));
   EXPECT_EQ(flags, 0);

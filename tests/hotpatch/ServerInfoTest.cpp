@@ -6,6 +6,7 @@
 #include <hotstart/foundation/BinarySerializeOpt.h>
 #include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/platform/Log.h>
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -69,7 +70,7 @@ TEST(ServerInfo, BadDocumentsAreRefused) {
 class ServerInfoFile : public ::testing::Test {
  protected:
   test::TempDir dir;
-  LogCapture capture;
+  test::LogCapture capture;
   std::string path = (dir.Path() / "ServerInfo.xml").string();
 };
 

@@ -6,6 +6,7 @@
 #include <hotstart/platform/BuiltinResources.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/ui/UIManager.h>
+#include "support/LogCapture.h"
 #include "support/UIScene.h"
 
 namespace hotstart {
@@ -104,7 +105,7 @@ TEST_F(CommonConfirmTest, AnActionMayOpenTheNextDialogBeforeThisOneGoes) {
 TEST_F(CommonConfirmTest, AMissingCancelButtonStillShowsTheTextsAndTheConfirmButton) {
   CommonConfirm* dialog = Open();
   dialog->m_CancleBtn = nullptr;
-  LogCapture log;
+  test::LogCapture log;
   ShowRecorded(dialog, "title", "x");
   EXPECT_TRUE(log.Lines().empty());
   EXPECT_NE(scene.Render().find("Title \"title\""), std::string::npos);

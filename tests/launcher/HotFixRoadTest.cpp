@@ -11,6 +11,7 @@
 #include <hotstart/platform/CodeRuntime.h>
 #include <hotstart/platform/Log.h>
 #include "support/LauncherScene.h"
+#include "support/LogCapture.h"
 #include "support/PatchDocument.h"
 
 namespace hotstart {
@@ -26,7 +27,7 @@ int Count(const std::vector<std::string>& values, const std::string& value) {
 
 TEST(HotFixRoadTest, FirstRunCopiesChecksDownloadsAndStartsTheNewCode) {
   LauncherScene scene;
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   // The status line stays empty while the copies are checked, the frames going on.
@@ -47,7 +48,7 @@ TEST(HotFixRoadTest, FirstRunCopiesChecksDownloadsAndStartsTheNewCode) {
 TEST(HotFixRoadTest, SecondRunDownloadsNothingAndStartsThePatchedCodeAgain) {
   LauncherScene scene;
   scene.AsAfterFirstRun();
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   EXPECT_EQ(scene.Statuses(), (std::vector<std::string>{"", "加载中..."}));
@@ -58,7 +59,7 @@ TEST(HotFixRoadTest, SecondRunDownloadsNothingAndStartsThePatchedCodeAgain) {
 
 TEST(HotFixRoadTest, WithTheSwitchOffTheCdnCheckRunsAndThePackedCodeStarts) {
   LauncherScene scene({.networkRes = false});
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   EXPECT_TRUE(log.Contains(LogLevel::Info, "isNetworkRes=False"));
@@ -70,7 +71,7 @@ TEST(HotFixRoadTest, WithTheSwitchOffTheCdnCheckRunsAndThePackedCodeStarts) {
 
 TEST(HotFixRoadTest, AnEmptyDownloadListStartsWithoutDownloading) {
   LauncherScene scene({.patchCode = std::nullopt});
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   EXPECT_EQ(Count(scene.Statuses(), HotFixUI::kDownloadText), 0);
@@ -99,7 +100,7 @@ TEST_P(HotFixRoadAnswerTest, AnUnreachableNetworkShowsADialogWhoseButtonsBothQui
 TEST_P(HotFixRoadAnswerTest, FilesThatKeepFailingAskToRetryOrQuit) {
   LauncherScene scene;
   scene.ServePatch("not the listed bytes");
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunUntil([&] { return scene.DialogCount() == 1; }));
   const auto dialog = scene.FrontDialog();
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, HotFixRoadAnswerTest, ::testing::Bool(),
 
 TEST(HotFixRoadTest, AMissingServerDocumentFinishesTwiceAndMakesOneGameObject) {
   LauncherScene scene({.serverDocument = false});
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   scene.RunFrames(90);
@@ -242,7 +243,7 @@ TEST(HotFixRoadTest, OnCloseTakesTheHandlersOff) {
 TEST(HotFixRoadTest, CopyFailuresAreNamedInOneErrorLineAndTheRoadGoesOn) {
   LauncherScene scene({.networkRes = false});
   std::filesystem::remove(LauncherScene::Root() / "StreamingAssets/AssetBundle/game");
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunUntil([&] { return !scene.HandOvers().empty(); }));
   EXPECT_EQ(log.Texts(LogLevel::Error),
@@ -253,7 +254,7 @@ TEST(HotFixRoadTest, CopyFailuresAreNamedInOneErrorLineAndTheRoadGoesOn) {
 // Mended: without the built-in dialog template the dialog failed silently.
 TEST(HotFixRoadTest, AMissingDialogTemplateIsAnErrorAndQuits) {
   LauncherScene scene({.dialogTemplate = false, .reachable = false});
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunUntil([&] { return scene.GetEngine().App().QuitRequested(); }));
   EXPECT_TRUE(log.Contains(LogLevel::Error,

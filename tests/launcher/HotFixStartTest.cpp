@@ -10,6 +10,7 @@
 #include <hotstart/platform/CodeRuntime.h>
 #include <hotstart/platform/Log.h>
 #include "support/LauncherScene.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -18,7 +19,7 @@ namespace {
 using test::LauncherScene;
 using test::LauncherSetup;
 
-std::vector<std::string> StartLines(const LogCapture& log) {
+std::vector<std::string> StartLines(const test::LogCapture& log) {
   std::vector<std::string> lines;
   for (const auto& text : log.Texts(LogLevel::Info))
     if (text.starts_with("LoadMetadata ") || text.starts_with("load GameCode.dll")) lines.push_back(text);
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, HotFixStartScreenTest,
 
 TEST(HotFixStartTest, GameStartLoadsOnceWithoutNewFilesAndAgainWithThem) {
   LauncherScene scene({.networkRes = false});
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   EXPECT_EQ(StartLines(log), ExpectedStartLines("OK"));
@@ -91,7 +92,7 @@ TEST(HotFixStartTest, GameStartLoadsOnceWithoutNewFilesAndAgainWithThem) {
 
 TEST(HotFixStartTest, WithIsHotOffTheSceneStartsWithoutLoadingCode) {
   LauncherScene scene({.networkRes = false, .isHot = false});
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunUntil([&] {
     const SceneObject* panel = scene.Panel();
@@ -106,7 +107,7 @@ TEST(HotFixStartTest, WithIsHotOffTheSceneStartsWithoutLoadingCode) {
 TEST(HotFixStartTest, LoadGameOnlyStartsTheScene) {
   LauncherScene scene({.reachable = false});  // the road stops at its dialog: no GameStart
   scene.Load();
-  LogCapture log;
+  test::LogCapture log;
   HotFixStart::Instance()->LoadGame();
   scene.RunFrames(70);
   EXPECT_TRUE(StartLines(log).empty());
@@ -120,7 +121,7 @@ TEST(HotFixStartTest, GetAssetData2GivesTheTextAssetsBytesOrSaysWhichNameIsUnkno
   auto code = HotFixStart::GetAssetData2(HotFixStart::CodeAssemblyName());
   ASSERT_TRUE(code);
   EXPECT_EQ(ToText(*code), test::GameCodeBytes(1));
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_FALSE(HotFixStart::GetAssetData2("Nothing.dll"));
   EXPECT_EQ(log.Texts(LogLevel::Info), std::vector<std::string>{"error: dllName=Nothing.dll"});
 }
@@ -155,7 +156,7 @@ class HotFixStartSignatureTest : public ::testing::TestWithParam<Refusal> {};
 // otherwise, or without a key, nothing loads.
 TEST_P(HotFixStartSignatureTest, CodeThatIsNotSignedByTheTrustedKeyIsRefusedAndNothingLoads) {
   LauncherScene scene(GetParam().setup);
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   scene.RunFrames(90);
@@ -235,7 +236,7 @@ class HotFixStartReleaseTest : public ::testing::TestWithParam<Admission> {};
 // damaged record counts as 0 and never blocks the start.
 TEST_P(HotFixStartReleaseTest, ARecentEnoughReleaseStartsAndIsRecorded) {
   LauncherScene scene(GetParam().setup);
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   EXPECT_EQ(HotFixStart::Instance()->StopReason(), "");
@@ -263,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HotFixStartTest, AMissingBundleStopsTheStartWithAnErrorAndADialogThatQuits) {
   LauncherScene scene({.networkRes = false});
   std::filesystem::remove(LauncherScene::Root() / "StreamingAssets/AssetBundle/code");
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   // The reason names the bundle that is missing, not only the asset it would have held.
@@ -283,7 +284,7 @@ TEST(HotFixStartTest, AfterAStopNothingMoreStarts) {
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   ASSERT_FALSE(HotFixStart::Instance()->StopReason().empty());
-  LogCapture log;
+  test::LogCapture log;
   HotFixStart::Instance()->GameStart(false);
   HotFixStart::Instance()->GameStart(true);
   HotFixStart::Instance()->LoadGame();
@@ -298,7 +299,7 @@ TEST(HotFixStartTest, AfterAStopNothingMoreStarts) {
 
 TEST(HotFixStartTest, CodeTheRuntimeRefusesStopsTheStartWithTheLoadersText) {
   LauncherScene scene({.networkRes = false, .packedCode = 0});
-  LogCapture log;
+  test::LogCapture log;
   scene.Load();
   ASSERT_TRUE(scene.RunToEnd());
   const std::string& reason = HotFixStart::Instance()->StopReason();

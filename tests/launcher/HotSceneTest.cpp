@@ -9,6 +9,7 @@
 #include <hotstart/platform/Widgets.h>
 #include <hotstart/resources/AssetBundleManager.h>
 #include "support/BundleScene.h"
+#include "support/LogCapture.h"
 #include "support/UIScene.h"
 
 namespace hotstart {
@@ -178,7 +179,7 @@ TEST_F(HotSceneTest, AnErrorWhileMakingAnObjectIsLoggedAndCreationGoesOn) {
   scene.Settings()->isHot = true;
   test::UIScene::WriteTemplate("SceneBg", {{"name", "SceneBg"}, {"components", {{{"type", "Uncopyable"}}}}});
   WriteBuiltIn({"SceneBattle"});
-  LogCapture log;
+  test::LogCapture log;
   Create(HotSceneType::Battle);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "making SceneBg failed: std::runtime_error: cannot be copied"))
       << testing::PrintToString(log.Texts(LogLevel::Error));

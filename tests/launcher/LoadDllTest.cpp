@@ -14,6 +14,7 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/MetadataImage.h>
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/ZipArchive.h"
 
@@ -107,7 +108,7 @@ class LoadDllTest : public ::testing::Test {
   std::map<std::string, std::string> files = PackedFiles(key);
   TempDir dir;
   Engine engine{std::make_shared<ManualClock>()};
-  LogCapture log;
+  test::LogCapture log;
 };
 
 TEST_F(LoadDllTest, AddressesOfPackedAssets) {

@@ -11,6 +11,8 @@
 #include <hotstart/platform/JsonNesting.h>
 #include <hotstart/platform/Log.h>
 
+#include "support/LogCapture.h"
+
 namespace hotstart {
 namespace {
 
@@ -160,7 +162,7 @@ TEST_F(AssetBundleTest, BrokenTemplatesAreLoggedAndGiveNothing) {
   ASSERT_TRUE(w.AddTemplate("alien.prefab", {{"name", "alien"}, {"components", {{{"type", "NoSuchType"}}}}}));
   auto broken = AssetBundle::LoadFromMemory(w.Finish(), "broken");
   ASSERT_TRUE(broken);
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_FALSE(broken->LoadAsset("bad"));
   EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot load template 'bad.prefab' from bundle 'broken': not JSON"));
   EXPECT_TRUE(broken->LoadAsset("loop")) << "a reference to itself is left empty";
@@ -185,7 +187,7 @@ TEST_F(AssetBundleTest, TemplatesNestedPastTheBoundAreRefusedByName) {
   ASSERT_TRUE(w.Add("bound.prefab", AssetType::Template, ToBytes(nested(kMaxJsonNesting - 4))));
   auto bundle = AssetBundle::LoadFromMemory(w.Finish(), "deep");
   ASSERT_TRUE(bundle);
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_FALSE(bundle->LoadAsset("deep"));
   EXPECT_TRUE(log.Contains(LogLevel::Error,
                            "cannot load template 'deep.prefab' from bundle 'deep': arrays and "
@@ -195,7 +197,7 @@ TEST_F(AssetBundleTest, TemplatesNestedPastTheBoundAreRefusedByName) {
 }
 
 TEST(AssetBundleWriter, RefusesBadNames) {
-  LogCapture log;
+  test::LogCapture log;
   AssetBundleWriter w;
   EXPECT_TRUE(w.AddText("a.txt", std::string_view("x")));
   EXPECT_FALSE(w.AddText("a.txt", std::string_view("y")));

@@ -3,6 +3,7 @@
 #include <hotstart/platform/BuiltinResources.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/SceneObject.h>
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/TestComponents.h"
 
@@ -29,7 +30,7 @@ TEST(BuiltinResources, LoadsByNameWithoutExtension) {
   EXPECT_NE(tpl->GetComponent<test::Recorder>(), nullptr);
   EXPECT_EQ(resources.LoadTemplate("ui/CommonConfirm"), tpl) << "built once, then kept";
 
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_EQ(resources.LoadTemplate("broken"), nullptr);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot read built-in template 'broken': not JSON"));
 }

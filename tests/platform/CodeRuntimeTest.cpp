@@ -11,6 +11,7 @@
 #include <hotstart/platform/ComponentRegistry.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -26,7 +27,7 @@ const CodeModule* Load(const Bytes& bytes, const char* name) {
 
 // Makes the registered probe on a fresh object; its Awake names the version that made it.
 std::string AwakeLineOfProbe(Engine& engine) {
-  LogCapture log;
+  test::LogCapture log;
   auto component = ComponentRegistry::Instance().Create("GameCodeProbe");
   if (!component) return "not registered";
   engine.CreateObject("probe")->Attach(std::move(component));
@@ -42,7 +43,7 @@ TEST(CodeRuntimeTest, LoadedCodeRegistersWithTheHostAndSameBytesGiveTheLoadedMod
   const Bytes v2 = LibraryBytes(HOTSTART_TEST_GAME_CODE_2);
   const std::size_t before = CodeRuntime::Instance().Modules().size();
 
-  LogCapture log;
+  test::LogCapture log;
   const CodeModule* first = Load(v1, "GameCode.so");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(log.Count(LogLevel::Info, "game code probe 1 loaded"), 1);
@@ -93,7 +94,7 @@ TEST(CodeRuntimeTest, ALibraryTheLoaderRefusesIsAnErrorWithTheLoadersText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::size_t before = CodeRuntime::Instance().Modules().size();
-    LogCapture log;
+    test::LogCapture log;
     auto loaded = CodeRuntime::Instance().LoadAssembly(c.bytes, "Broken.so");
     ASSERT_FALSE(loaded);
     EXPECT_TRUE(loaded.Error().starts_with("cannot load code assembly 'Broken.so': ")) << loaded.Error();
@@ -136,7 +137,7 @@ TEST(CodeRuntimeTest, OnlyALibraryBuiltAgainstThisMajorMinorVersionLoads) {
       {"a note that is no version", WithVersionNote(LibraryBytes(HOTSTART_TEST_GAME_CODE_1), "x" + ours.substr(1)),
        "its hotstart version note holds 'x" + ours.substr(1) + "', which is no version; this is hotstart " + ours},
   };
-  LogCapture log;
+  test::LogCapture log;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::size_t before = CodeRuntime::Instance().Modules().size();

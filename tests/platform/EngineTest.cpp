@@ -2,6 +2,7 @@
 
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
+#include "support/LogCapture.h"
 #include "support/TestComponents.h"
 
 namespace hotstart {
@@ -187,7 +188,7 @@ TEST_F(EngineTest, ErrorsInStepsAreLoggedAndTheFrameGoesOn) {
   struct Thrower : Component {
     void Update() override { throw std::runtime_error("boom"); }
   };
-  LogCapture log;
+  test::LogCapture log;
   engine.CreateObject("bad")->AddComponent<Thrower>();
   auto* good = engine.CreateObject("good")->AddComponent<Recorder>();
   engine.RunFrame();

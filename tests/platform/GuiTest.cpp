@@ -5,6 +5,8 @@
 #include <hotstart/platform/HeadlessView.h>
 #include <hotstart/platform/Log.h>
 
+#include "support/LogCapture.h"
+
 namespace hotstart {
 namespace {
 
@@ -54,7 +56,7 @@ TEST(GuiTest, EachFrameDrawsAPassThatTheHeadlessViewShowsOverTheWidgets) {
 
 TEST(GuiTest, DrawingOutsideAPassIsLoggedAndDropped) {
   Engine engine{std::make_shared<ManualClock>()};
-  LogCapture log;
+  test::LogCapture log;
   Gui::Label({0, 0, 1, 1}, "stray", {});
   Gui::SetMatrix(GuiMatrix::Scale({3, 3, 1}));
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "Gui::Label outside an OnGUI step does nothing"));

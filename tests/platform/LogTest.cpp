@@ -2,11 +2,13 @@
 
 #include <hotstart/platform/Log.h>
 
+#include "support/LogCapture.h"
+
 namespace hotstart {
 namespace {
 
 TEST(Log, CaptureSeesLinesWithLevelsAndListenersMayUnregisterThemselves) {
-  LogCapture capture;
+  test::LogCapture capture;
   int calls = 0;
   Connection self;
   self = Log::AddListener([&](const std::string&, const std::string&, LogLevel) {
@@ -16,7 +18,7 @@ TEST(Log, CaptureSeesLinesWithLevelsAndListenersMayUnregisterThemselves) {
   Log::Info("one");
   Log::Error("two");
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(capture.Lines(), (std::vector<LogCapture::Line>{{LogLevel::Info, "one"}, {LogLevel::Error, "two"}}));
+  EXPECT_EQ(capture.Lines(), (std::vector<test::LogCapture::Line>{{LogLevel::Info, "one"}, {LogLevel::Error, "two"}}));
   EXPECT_EQ(capture.Count(LogLevel::Error, "two"), 1);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/ObjectData.h>
 #include <hotstart/platform/Quaternion.h>

@@ -3,7 +3,10 @@
 #include <deque>
 
 #include <hotstart/platform/Engine.h>
+#include <hotstart/platform/IoSource.h>
 #include <hotstart/platform/Log.h>
+
+#include "support/LogCapture.h"
 
 namespace hotstart {
 namespace {
@@ -151,7 +154,7 @@ Routine Throws(bool& reached) {
 }
 
 TEST_F(RoutineTest, AnErrorEndsOnlyItsRoutineAndStartingOnAnInactiveHostStartsNothing) {
-  LogCapture log;
+  test::LogCapture log;
   bool reached = false;
   std::vector<std::string> steps;
   RoutineHandle bad = host->StartRoutine(Throws(reached));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <hotstart/platform/ComponentRegistry.h>
 #include <hotstart/platform/Effects.h>
 #include <hotstart/platform/Engine.h>

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include <hotstart/platform/Camera.h>
 #include <hotstart/platform/Canvas.h>
 #include <hotstart/platform/Engine.h>

@@ -7,6 +7,7 @@
 #include <hotstart/platform/Log.h>
 #include <hotstart/resources/AssetBundleManager.h>
 #include "support/BundleScene.h"
+#include "support/LogCapture.h"
 #include "support/NginxServer.h"
 #include "support/ResourceScene.h"
 #include "support/TempDir.h"
@@ -62,7 +63,7 @@ TEST_F(AssetBundleManagerTest, UnforcedLoadKeepsTheTableAndForcedLoadRereadsIt) 
   AssetBundleConfig first;
   BundleScene::AddEntry(first, "A.txt", "ui");
   WriteConfig(first);
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_TRUE(manager.LoadAssetBundleConfig());
   EXPECT_TRUE(log.Contains(LogLevel::Info, "LoadAssetBundleConfig finish"));
 
@@ -81,7 +82,7 @@ TEST_F(AssetBundleManagerTest, UnforcedLoadKeepsTheTableAndForcedLoadRereadsIt) 
 }
 
 TEST_F(AssetBundleManagerTest, FailedLoadReportsFalseUntilAConfigurationLoads) {
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_FALSE(manager.LoadAssetBundleConfig());
   const std::string packed = BundleScene::PackedFolder().string() + "/assetbundleconfig";
   EXPECT_TRUE(log.Contains(LogLevel::Info, "configPath 11=" + packed));
@@ -104,7 +105,7 @@ TEST_F(AssetBundleManagerTest, UnusableConfigurationBundlesLeaveTheTableEmpty) {
     const char* what;
     Bytes file;
     bool encrypt;
-    LogCapture::Line line;
+    test::LogCapture::Line line;
   };
   const std::vector<Case> cases = {
       {"not a container",
@@ -120,7 +121,7 @@ TEST_F(AssetBundleManagerTest, UnusableConfigurationBundlesLeaveTheTableEmpty) {
       BundleScene::WriteEncrypted(path, c.file);
     else
       test::WriteFile(path, std::string(c.file.begin(), c.file.end()));
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(manager.LoadAssetBundleConfig(true)) << c.what;
     EXPECT_TRUE(log.Contains(c.line.level, c.line.text)) << c.what;
     EXPECT_EQ(manager.TableSize(), 0u) << c.what;
@@ -129,7 +130,7 @@ TEST_F(AssetBundleManagerTest, UnusableConfigurationBundlesLeaveTheTableEmpty) {
   WriteConfig(config);
   ASSERT_TRUE(manager.LoadAssetBundleConfig(true));
   WriteBundle("assetbundleconfig", garbage.Finish());
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_FALSE(manager.LoadAssetBundleConfig(true));
   EXPECT_EQ(manager.TableSize(), 0u);
   ASSERT_EQ(log.Texts(LogLevel::Error).size(), 1u);
@@ -143,7 +144,7 @@ TEST_F(AssetBundleManagerTest, DuplicateKeysKeepTheFirstEntry) {
   BundleScene::AddEntry(config, "A.txt", "ui");
   config.ABList.push_back({"elsewhere", Key("A.txt"), "fx", "Other.txt", {}});
   WriteConfig(config);
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_TRUE(manager.LoadAssetBundleConfig());
   EXPECT_TRUE(log.Contains(LogLevel::Error, "重复的Crc 资源名:Other.txt ab包名：fx"));
   EXPECT_EQ(manager.FindResourceItme(Key("A.txt"))->m_ABName, "ui");
@@ -249,7 +250,7 @@ TEST_F(AssetBundleManagerTest, FailedLoadsRestoreEveryCount) {
       {"typed, bundle missing", [&] { return bool(manager.LoadResouceAB<TextAsset>("Broken")); }},
   };
   for (const auto& c : cases) {
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(c.load()) << c.what;
     EXPECT_EQ(manager.Counts(), before) << c.what;
   }
@@ -261,7 +262,7 @@ TEST_F(AssetBundleManagerTest, FailuresAreLoggedNamingThePath) {
   test::WriteFile(BundleScene::CopyFolder() / "plain", "not a container");
   BundleScene::WriteEncrypted(BundleScene::CopyFolder() / "junk", ToBytes("not a bundle"));
   const std::string copy = BundleScene::CopyFolder().string() + "/";
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_FALSE(manager.LoadResouceAssetBundle(123u));
   EXPECT_TRUE(
       log.Contains(LogLevel::Error, "LoadResourceAssetBundle error: can not find crc 123 in AssetBundleConfig"));
@@ -341,7 +342,7 @@ TEST_F(AssetBundleManagerTest, BundleNamesThatAreNoPlainFileNameLoadAsMissing) {
   BundleScene::AddEntry(config, "B.txt", "ui", {"sub/shared"});
   WriteConfig(config);
   WriteBundle("ui", Bundle({{"B.txt", "b"}}));
-  LogCapture log;
+  test::LogCapture log;
   ASSERT_TRUE(manager.LoadAssetBundleConfig());
   EXPECT_TRUE(log.Contains(LogLevel::Warning,
                            "bundle configuration entry 'A.txt' names the bundle '../escape', which "
@@ -354,7 +355,7 @@ TEST_F(AssetBundleManagerTest, BundleNamesThatAreNoPlainFileNameLoadAsMissing) {
   EXPECT_EQ(manager.Count("ui"), 1);
   for (const std::string& name :
        std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "c:", "line\nbreak", std::string("n\0l", 3), "\x7f"}) {
-    LogCapture each;
+    test::LogCapture each;
     EXPECT_FALSE(manager.LoadAssetBundle(name)) << name;
     EXPECT_EQ(each.Texts(LogLevel::Warning).size(), 1u) << name;
   }

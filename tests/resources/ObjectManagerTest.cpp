@@ -5,6 +5,8 @@
 #include <hotstart/resources/ObjectManager.h>
 #include <hotstart/resources/ResouceItem.h>
 
+#include "support/LogCapture.h"
+
 namespace hotstart {
 namespace {
 
@@ -150,13 +152,13 @@ TEST(ResouceItem, NegativeRefCountIsKeptAndLogged) {
        std::vector<Case>{{object, "refcount < 0-1 ,Attack"}, {nullptr, "refcount < 0-1 ,name is null"}}) {
     ResouceItem item;
     item.m_Obj = Handle<Object>(c.obj);
-    LogCapture log;
+    test::LogCapture log;
     item.SetRefCount(-1);
     EXPECT_EQ(item.RefCount(), -1);
-    EXPECT_EQ(log.Lines(), (std::vector<LogCapture::Line>{{LogLevel::Error, c.line}}));
+    EXPECT_EQ(log.Lines(), (std::vector<test::LogCapture::Line>{{LogLevel::Error, c.line}}));
   }
   ResouceItem item;
-  LogCapture log;
+  test::LogCapture log;
   item.SetRefCount(0);
   EXPECT_TRUE(log.Lines().empty());
 }

@@ -9,6 +9,8 @@
 #include <hotstart/resources/EffectOfflineData.h>
 #include <hotstart/resources/UIOfflineData.h>
 
+#include "support/LogCapture.h"
+
 namespace hotstart {
 namespace {
 
@@ -212,7 +214,7 @@ TEST_F(OfflineDataTest, DamagedRecordingIsRefusedNamingTheTemplate) {
     AssetBundleWriter writer;
     ASSERT_TRUE(writer.AddTemplate("Enemy.prefab", damaged));
     auto bundle = AssetBundle::LoadFromMemory(writer.Finish(), "enemies");
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(bundle->LoadAsset<SceneObject>("Enemy")) << c.field;
     EXPECT_TRUE(
         log.ContainsSubstring("cannot load template 'Enemy.prefab' from bundle 'enemies': cannot read the "

@@ -9,6 +9,7 @@
 #include <hotstart/platform/RectLayout.h>
 #include <hotstart/resources/EffectOfflineData.h>
 #include <hotstart/resources/UIOfflineData.h>
+#include "support/LogCapture.h"
 #include "support/ObjectScene.h"
 
 namespace hotstart {
@@ -161,11 +162,11 @@ TEST_F(PooledInstantiationTest, DoubleReleaseAndForeignObjectsOnlyLog) {
   objects.ReleaseObject(clone);
   SceneObject* foreign = GetEngine().CreateObject("Stranger");
   const auto before = Snapshot();
-  LogCapture log;
+  test::LogCapture log;
   objects.ReleaseObject(clone);
   objects.ReleaseObject(foreign);
   objects.ReleaseObject(nullptr);
-  EXPECT_EQ(log.Lines(), (std::vector<LogCapture::Line>{
+  EXPECT_EQ(log.Lines(), (std::vector<test::LogCapture::Line>{
                              {LogLevel::Error, "该对象已经放回对象池了，检测自己是否情况引用!"},
                              {LogLevel::Info, "Stranger对象不是ObjectManager创建的！"},
                          }));
@@ -276,7 +277,7 @@ TEST_F(PooledInstantiationTest, PathsWithoutATemplateGiveBackEverything) {
     SCOPED_TRACE(c.asset);
     const std::string path = ObjectScene::PathOf(c.asset);
     const auto before = Snapshot();
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_EQ(objects.InstantiateObject(path), nullptr);
     EXPECT_EQ(Snapshot(), before) << "synchronous";
     if (c.logged) {
@@ -376,7 +377,7 @@ TEST_F(PooledInstantiationTest, AnInstantiationWithoutCallbackCanBeReleased) {
   ASSERT_EQ(objects.Registered(), 1u);
   SceneObject* clone = GetEngine().Find("Enemy(Clone)");
   ASSERT_NE(clone, nullptr);
-  LogCapture log;
+  test::LogCapture log;
   objects.ReleaseObject(clone);
   EXPECT_TRUE(log.Lines().empty());
   EXPECT_EQ(objects.Pool(KeyOf("Enemy.prefab")), (std::vector<SceneObject*>{clone}));
@@ -389,7 +390,7 @@ TEST_F(PooledInstantiationTest, AnInstantiationWithoutCallbackCanBeReleased) {
 TEST_F(PooledInstantiationTest, BeforeInitNothingIsMade) {
   test::OpenObjectManager fresh;
   fresh.SetResourceManager(&cache);
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_EQ(fresh.InstantiateObject(kEnemy), nullptr);
   EXPECT_EQ(fresh.InstantiateObjectAsync(kEnemy, Callback("x"), kHigh), 0);
   EXPECT_EQ(log.Count(LogLevel::Error, "ObjectManager.Init has not run: " + kEnemy + " is not instantiated"), 2);
@@ -398,7 +399,7 @@ TEST_F(PooledInstantiationTest, BeforeInitNothingIsMade) {
 
 TEST_F(PooledInstantiationTest, ARefusedAsynchronousRequestDoesNotWaitForGood) {
   const auto before = Snapshot();
-  LogCapture log;
+  test::LogCapture log;
   const std::int64_t guid = objects.InstantiateObjectAsync(kEnemy, Callback("refused"), LoadResPriority::RES_NUM);
   EXPECT_FALSE(objects.IsingAsyncLoad(guid));
   EXPECT_EQ(Snapshot(), before);

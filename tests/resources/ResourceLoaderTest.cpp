@@ -7,6 +7,7 @@
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/Sprite.h>
 #include <hotstart/resources/ResourceManager.h>
+#include "support/LogCapture.h"
 #include "support/ResourceScene.h"
 
 namespace hotstart {
@@ -212,7 +213,7 @@ TEST_F(ResourceLoaderTest, AFailedLoadAnswersEveryCallerWithNothingAndKeepsNoCou
   Queue("Nope.txt", kHigh, "unknown");
   auto record = RecordFor("Lost.txt", "record");
   Queue(*record, "Lost.txt");
-  LogCapture log;
+  test::LogCapture log;
   ASSERT_TRUE(Drain());
   EXPECT_EQ(answers.size(), 5u);
   for (const auto& a : answers) EXPECT_FALSE(a.loaded) << a.caller;
@@ -358,7 +359,7 @@ TEST_F(ResourceLoaderTest, CallerErrorsAreLoggedWithThePathAndChangeNothing) {
       initialised = true;
     }
     const auto before = Snapshot();
-    LogCapture log;
+    test::LogCapture log;
     c.call();
     EXPECT_EQ(Snapshot(), before) << c.what;
     EXPECT_TRUE(log.Contains(LogLevel::Error, c.line)) << c.what;
@@ -376,7 +377,7 @@ TEST_F(ResourceLoaderTest, AThrowingCallbackStopsNeitherTheOthersNorTheLoader) {
       },
       kHigh);
   Queue("A.txt", kHigh, "after");
-  LogCapture log;
+  test::LogCapture log;
   ASSERT_TRUE(Drain());
   EXPECT_EQ(Callers(), (std::vector<std::string>{"before", "after"}));
   EXPECT_TRUE(log.Contains(LogLevel::Error, "asynchronous load of " + PathOf("A.txt") + ": a callback failed: boom"));

@@ -3,6 +3,7 @@
 #include <hotstart/foundation/DoubleLinedList.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/resources/ResourceManager.h>
+#include "support/LogCapture.h"
 #include "support/ResourceScene.h"
 
 namespace hotstart {
@@ -46,7 +47,7 @@ TEST_F(ResourceManagerTest, AReleaseWithoutAReferenceIsRefusedAndChangesNothing)
   ASSERT_TRUE(LoadText("A.txt"));
   ASSERT_TRUE(Release("A.txt"));
   const auto before = Snapshot();
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_FALSE(Release("A.txt"));
   EXPECT_FALSE(Release("A.txt", true));
   EXPECT_EQ(log.Count(LogLevel::Error, "refcount < 0-1 ,A"), 2);
@@ -79,7 +80,7 @@ TEST_F(ResourceManagerTest, FailedLoadsChangeNoCount) {
   struct Case {
     const char* what;
     std::function<bool()> load;
-    std::vector<LogCapture::Line> lines;
+    std::vector<test::LogCapture::Line> lines;
   };
   const std::vector<Case> cases = {
       {"path not in the configuration",
@@ -111,7 +112,7 @@ TEST_F(ResourceManagerTest, FailedLoadsChangeNoCount) {
   };
   for (const auto& c : cases) {
     const auto before = Snapshot();
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(c.load()) << c.what;
     EXPECT_EQ(Snapshot(), before) << c.what;
     for (const auto& line : c.lines) EXPECT_TRUE(log.Contains(line.level, line.text)) << c.what << ": " << line.text;
@@ -166,7 +167,7 @@ TEST_F(ResourceManagerTest, PreloadedAssetsWaitUnreferencedAndSurviveClearCache)
   EXPECT_TRUE(Cached("C.txt"));
   EXPECT_TRUE(c);
 
-  LogCapture log;
+  test::LogCapture log;
   const auto before = Snapshot();
   cache.PreloadRes(PathOf("Lost.txt"));
   cache.PreloadRes("");
@@ -192,7 +193,7 @@ TEST_F(ResourceManagerTest, ClearCacheKeepsReferencedAndUnclearableAssets) {
 
 TEST_F(ResourceManagerTest, ACountDrivenBelowZeroIsResetWhenTheAssetLeavesTheCache) {
   ASSERT_TRUE(LoadText("A.txt"));
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_EQ(cache.DecreaseResoucerRef(KeyOf("A.txt"), 2), -1);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "refcount < 0-1 ,A"));
   cache.ClearCache();
@@ -224,7 +225,7 @@ TEST_F(ResourceManagerTest, ReleaseByObjectFindsTheAssetByItsInstanceId) {
   EXPECT_TRUE(cache.IsUnreferenced(Item("A.txt").get()));
 
   SceneObject* stranger = scene.GetEngine().CreateObject("stranger");
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_FALSE(cache.ReleaseResouce(static_cast<const Object*>(stranger)));
   EXPECT_TRUE(log.Contains(LogLevel::Error, "AssetDic里不存在改资源：stranger  可能释放了多次"));
   EXPECT_FALSE(cache.ReleaseResouce(static_cast<const Object*>(nullptr)));
@@ -256,7 +257,7 @@ TEST_F(ResourceManagerTest, RecordLoadsAndReleases) {
   ResouceObj stale;
   stale.m_Crc = KeyOf("B.txt");
   stale.m_CloneObj = Handle<SceneObject>(engine.CreateObject("stale"));
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_FALSE(cache.ReleaseResouce(&stale));
   EXPECT_TRUE(log.Contains(LogLevel::Error, "AssetDic里不存在改资源：stale  可能释放了多次"));
   engine.ApplyPendingDestroys();

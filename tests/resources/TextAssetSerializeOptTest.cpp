@@ -6,6 +6,7 @@
 #include <hotstart/resources/AssetBundleConfig.h>
 #include <hotstart/resources/TextAssetSerializeOpt.h>
 #include "support/BundleScene.h"
+#include "support/LogCapture.h"
 
 namespace hotstart {
 namespace {
@@ -105,7 +106,7 @@ TEST_F(TextAssetSerializeOptTest, FailedReadsLogThePathAndPinNothing) {
        "load TextAsset exception: " + PathOf("Other.xml") + ",the root element is 'Other', not 'ServerInfo'"},
   };
   for (const auto& c : cases) {
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(c.read()) << c.what;
     const auto errors = log.Texts(LogLevel::Error);
     ASSERT_FALSE(errors.empty()) << c.what;
@@ -116,7 +117,7 @@ TEST_F(TextAssetSerializeOptTest, FailedReadsLogThePathAndPinNothing) {
     EXPECT_FALSE(Item(c.asset)->m_AssetBundle) << c.what << ": its bundle was given back and unloaded";
   }
   const auto errors = [&] {
-    LogCapture log;
+    test::LogCapture log;
     (void)TextAssetSerializeOpt::BinaryDeserilize<AssetBundleConfig>(unknown);
     return log.Texts(LogLevel::Error);
   }();

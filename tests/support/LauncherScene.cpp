@@ -12,6 +12,7 @@
 #include <hotstart/platform/MetadataImage.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include <hotstart/ui/UIManager.h>
+#include <hotstart/ui/UIView.h>
 #include "support/BundleScene.h"
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"
@@ -283,7 +284,7 @@ SceneObject* LauncherScene::Panel() const {
   return start ? start->PnlDownLoadObj.Get() : nullptr;
 }
 
-ViewState LauncherScene::View() const { return UIManager::Instance().View(); }
+ViewState LauncherScene::View() const { return UIView(UIManager::Instance()); }
 
 int LauncherScene::DialogCount() const {
   int count = 0;

@@ -10,6 +10,7 @@
 #include <hotstart/resources/AssetBundleManager.h>
 #include <hotstart/resources/ObjectManager.h>
 #include <hotstart/ui/UIManager.h>
+#include <hotstart/ui/UIView.h>
 #include "support/TempDir.h"
 
 namespace hotstart::test {
@@ -67,7 +68,7 @@ nlohmann::json UIScene::WindowTree(const std::string& name, const std::string& t
              {"children", {{{"name", "Label"}, {"components", {{{"type", "Text"}, {"fields", {{"text", "X"}}}}}}}}}}}}};
 }
 
-std::string UIScene::Render() const { return HeadlessView::Render(UIManager::Instance().View()); }
+std::string UIScene::Render() const { return HeadlessView::Render(UIView(UIManager::Instance())); }
 
 Result<Component*> UIScene::Click(std::string_view path) { return HeadlessView::Click(GetEngine(), path); }
 

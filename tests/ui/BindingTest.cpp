@@ -5,6 +5,8 @@
 #include <hotstart/ui/BaseItem.h>
 #include <hotstart/ui/Window.h>
 
+#include "support/LogCapture.h"
+
 namespace hotstart {
 namespace {
 
@@ -44,7 +46,7 @@ TEST_F(BindingTest, ItemBindingReplacesWhatTheEventHeldAndAddsTheSoundHook) {
   const Handle<Button> gone(MakeButton("Gone"));
   engine.Destroy(gone->Owner());
   engine.RunFrame();
-  LogCapture log;
+  test::LogCapture log;
   item->AddButtonClickListener(nullptr, [] {});
   item->AddButtonClickListener(gone, [] {});
   item->AddToggleClickListener(nullptr, [](bool) {});

@@ -6,6 +6,8 @@
 #include <hotstart/platform/HeadlessView.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/ui/UIManager.h>
+#include <hotstart/ui/UIView.h>
+#include "support/LogCapture.h"
 #include "support/UIScene.h"
 
 namespace hotstart {
@@ -113,7 +115,7 @@ class UIManagerTest : public ::testing::Test {
   // The window panels of the view, back to front.
   std::vector<std::string> Shown() {
     std::vector<std::string> out;
-    for (const auto& panel : ui.View().windows) out.push_back(panel.path.substr(panel.path.rfind('/') + 1));
+    for (const auto& panel : UIView(ui).windows) out.push_back(panel.path.substr(panel.path.rfind('/') + 1));
     return out;
   }
   std::vector<std::string> TakeCalls() { return std::exchange(Calls(), {}); }
@@ -207,7 +209,7 @@ TEST_F(UIManagerTest, WindowLifeCycleFromBothTemplateSources) {
 }
 
 TEST_F(UIManagerTest, TemplateFolderPaths) {
-  LogCapture log;
+  test::LogCapture log;
   const std::string folder = scene.Folder();
   ui.SetUIPrefabPath(folder.substr(0, folder.size() - 1));  // no trailing slash
   scene.WriteWindowBundle({"Bag"});
@@ -241,7 +243,7 @@ TEST_F(UIManagerTest, FrontAndBackOrder) {
 }
 
 TEST_F(UIManagerTest, OpeningFailuresLeaveTheNameClosed) {
-  LogCapture log;
+  test::LogCapture log;
   EXPECT_EQ(ui.PopUpWnd("Nobody.prefab", true, true), nullptr);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "找不到窗口对应的脚本，窗口名是：Nobody.prefab"));
 
@@ -300,7 +302,7 @@ TEST_F(UIManagerTest, SwitchStateClosesEverythingAndOpensAfresh) {
   EXPECT_NE(ui.FindWndByName("Bag.prefab"), bag);
   EXPECT_EQ(ui.FindWndByName("Shop.prefab"), nullptr);
 
-  LogCapture log;
+  test::LogCapture log;
   ui.SwitchStateByName("Nobody.prefab");
   EXPECT_EQ(ui.FindWndByName("Bag.prefab"), nullptr) << "closed all the same";
   EXPECT_TRUE(log.Contains(LogLevel::Error, "找不到窗口对应的脚本，窗口名是：Nobody.prefab"));
@@ -378,7 +380,7 @@ TEST_F(UIManagerTest, AStaleWindowNeitherClosesNorShowsItsSuccessor) {
 TEST_F(UIManagerTest, RootsShowHideAndSelect) {
   ui.ShowOrHideUI(false);
   EXPECT_FALSE(scene.Canvas()->ActiveSelf());
-  EXPECT_EQ(ui.View().root.path, "");
+  EXPECT_EQ(UIView(ui).root.path, "");
   ui.ShowOrHideUI(true);
   EXPECT_TRUE(scene.Canvas()->ActiveSelf());
 
@@ -448,7 +450,7 @@ TEST_F(UIManagerTest, AWindowThatClosesInAwakeIsNotOpened) {
   scene.WriteWindowBundle({"Bag"});
   for (const bool builtIn : {true, false}) {
     SCOPED_TRACE(builtIn ? "built-in" : "from the template folder");
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_EQ(ui.PopUpWnd("Bag.prefab", true, builtIn), nullptr);
     EXPECT_EQ(TakeCalls(), (V{"Bag.prefab.Awake(-,-,-)", "Bag.prefab.OnDisable", "Bag.prefab.OnClose"}))
         << "no OnShow for a closed window";
