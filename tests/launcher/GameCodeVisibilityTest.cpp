@@ -20,6 +20,7 @@
 #include <hotstart/resources/ObjectManager.h>
 #include <hotstart/resources/ResourceManager.h>
 #include <hotstart/ui/UIManager.h>
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -54,7 +55,7 @@ TEST_P(GameCodeVisibilityTest, TheGameCodesSingletonsAndSettingsAreTheHosts) {
   ASSERT_NE(state, nullptr);
 
   Engine engine;
-  LogCapture log;  // the hot-patch manager, made without a settings object, logs an error
+  test::LogCapture log;  // the hot-patch manager, made without a settings object, logs an error
   const std::pair<const char*, const void*> hosts[] = {
       {"MD5Manager", &MD5Manager::Instance()},
       {"ObjectManager", &ObjectManager::Instance()},

@@ -278,7 +278,7 @@ TEST_F(AssetBundleManagerTest, FailuresAreLoggedNamingThePath) {
   for (const auto& c : cases) {
     log.Clear();
     EXPECT_FALSE(manager.LoadAssetBundle(c.name));
-    EXPECT_EQ(log.Lines(), (std::vector<LogCapture::Line>{
+    EXPECT_EQ(log.Lines(), (std::vector<test::LogCapture::Line>{
                                {LogLevel::Warning, " Load AssetBundle Error:" + copy + c.name + ": " + c.cause}}))
         << c.name;
   }
