@@ -71,6 +71,11 @@ std::optional<Bytes> LoadDll::GetAssetData(const std::string& dllName) {
   return found->second;
 }
 
+void LoadDll::ForgetAssetDataForTests() {
+  s_assetDatas.clear();
+  s_signatures.clear();
+}
+
 std::string LoadDll::GetWebRequestPath(const std::string& asset) {
   Engine* engine = Engine::Current();
   std::string path = (engine ? engine->App().streamingAssetsPath : std::string(".")) + "/" + asset;

@@ -41,6 +41,8 @@ class LoadDll : public Component {
 
   // The bytes the reading routine stored under `dllName`; nothing when none were.
   [[nodiscard]] static std::optional<Bytes> GetAssetData(const std::string& dllName);
+  // For tests that share one process: drops every stored file, as a new process starts.
+  static void ForgetAssetDataForTests();
   // The file address of the packed asset `asset`: the packed-asset path, "/" and the name,
   // "file://" in front unless the path has a scheme, ".bytes" after a name ending in ".dll".
   [[nodiscard]] static std::string GetWebRequestPath(const std::string& asset);

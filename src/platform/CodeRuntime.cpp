@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include <openssl/evp.h>
@@ -135,6 +136,12 @@ Result<const CodeModule*> CodeRuntime::LoadAssembly(std::span<const std::uint8_t
   module->descriptor = file->Release();
   modules_.push_back(std::move(module));
   return modules_.back().get();
+}
+
+void CodeRuntime::ForgetLoadedForTests() {
+  std::move(modules_.begin(), modules_.end(), std::back_inserter(forgotten_));
+  modules_.clear();
+  metadata_.clear();
 }
 
 MetadataResult CodeRuntime::LoadMetadata(std::span<const std::uint8_t> image, MetadataMode mode) {

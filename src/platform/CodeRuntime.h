@@ -63,9 +63,16 @@ class CodeRuntime {
   // The image of that name, or nullptr.
   [[nodiscard]] const MetadataImage* FindMetadata(std::string_view name) const;
 
+  // For tests that share one process: forgets every module and image, so that the runtime
+  // is as a new process starts. The libraries stay loaded (loaded code is never unloaded) and
+  // their modules alive; the same bytes loaded again make a new copy whose static
+  // initialisers run again.
+  void ForgetLoadedForTests();
+
  private:
   CodeRuntime() = default;
   std::vector<std::unique_ptr<CodeModule>> modules_;
+  std::vector<std::unique_ptr<CodeModule>> forgotten_;  // by ForgetLoadedForTests
   std::map<std::string, MetadataImage, std::less<>> metadata_;
 };
 

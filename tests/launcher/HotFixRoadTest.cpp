@@ -1,5 +1,5 @@
 // The start-up's road frame by frame on the manual clock, against a loopback server. Each test
-// plays one road in its own process (see LauncherScene.h).
+// plays one road on start-up state as a new process has it (see LauncherScene.h).
 #include <gtest/gtest.h>
 
 #include <filesystem>

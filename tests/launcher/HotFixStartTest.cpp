@@ -1,5 +1,5 @@
 // The start-up component: canvas scaling, the code start with its signatures, GameStart's
-// repeats and the orderly stop. Each test plays one road in its own process (LauncherScene.h).
+// repeats and the orderly stop. Each test plays one road on fresh start-up state (LauncherScene.h).
 #include <gtest/gtest.h>
 
 #include <filesystem>

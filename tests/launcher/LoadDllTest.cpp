@@ -15,6 +15,7 @@
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/MetadataImage.h>
 #include "support/LogCapture.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 #include "support/ZipArchive.h"
 
@@ -104,6 +105,8 @@ class LoadDllTest : public ::testing::Test {
     return count;
   }
 
+  // First: the stored files and the loaded code are forgotten after the engine went.
+  test::FreshCode fresh;
   Ed25519PrivateKey key = Ed25519PrivateKey::Generate().Value();
   std::map<std::string, std::string> files = PackedFiles(key);
   TempDir dir;
@@ -124,7 +127,7 @@ TEST_F(LoadDllTest, AddressesOfPackedAssets) {
   EXPECT_EQ(LoadDll::GetWebRequestPath("GameCode.so"), "jar:file:///data/app/base.apk!/assets/GameCode.so");
 }
 
-// One road per case, each in its own process (the stored bytes live as long as the process).
+// One road per case; the fixture forgets the stored bytes, which live as long as the process.
 struct Road {
   const char* what;
   bool archive = false;

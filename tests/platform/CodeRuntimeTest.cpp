@@ -12,6 +12,7 @@
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 #include "support/LogCapture.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 namespace hotstart {
@@ -36,8 +37,13 @@ std::string AwakeLineOfProbe(Engine& engine) {
   return "no awake line";
 }
 
+// Each test starts with the runtime and the component registry as a new process has them.
+class CodeRuntimeTest : public ::testing::Test {
+  test::FreshCode fresh_;
+};
+
 // The whole life of game code in one process: the runtime is process-wide and never unloads.
-TEST(CodeRuntimeTest, LoadedCodeRegistersWithTheHostAndSameBytesGiveTheLoadedModule) {
+TEST_F(CodeRuntimeTest, LoadedCodeRegistersWithTheHostAndSameBytesGiveTheLoadedModule) {
   Engine engine;
   const Bytes v1 = LibraryBytes(HOTSTART_TEST_GAME_CODE_1);
   const Bytes v2 = LibraryBytes(HOTSTART_TEST_GAME_CODE_2);
@@ -70,7 +76,7 @@ TEST(CodeRuntimeTest, LoadedCodeRegistersWithTheHostAndSameBytesGiveTheLoadedMod
   EXPECT_EQ(CodeRuntime::Instance().Modules().size(), before + 2);
 }
 
-TEST(CodeRuntimeTest, CodeIsLoadedFromASealedAnonymousFile) {
+TEST_F(CodeRuntimeTest, CodeIsLoadedFromASealedAnonymousFile) {
   const CodeModule* module = Load(LibraryBytes(HOTSTART_TEST_GAME_CODE_1), "GameCode.so");
   ASSERT_NE(module, nullptr);
   const int seals = fcntl(module->descriptor, F_GET_SEALS);
@@ -80,7 +86,7 @@ TEST(CodeRuntimeTest, CodeIsLoadedFromASealedAnonymousFile) {
   EXPECT_EQ(write(module->descriptor, "x", 1), -1);
 }
 
-TEST(CodeRuntimeTest, ALibraryTheLoaderRefusesIsAnErrorWithTheLoadersText) {
+TEST_F(CodeRuntimeTest, ALibraryTheLoaderRefusesIsAnErrorWithTheLoadersText) {
   const struct {
     const char* what;
     Bytes bytes;
@@ -118,7 +124,7 @@ Bytes WithVersionNote(Bytes library, const std::string& version) {
 
 // Game code built against another hotstart may see other classes than the host's: it is refused
 // before any of its code runs (no static initialiser, no registration), naming both versions.
-TEST(CodeRuntimeTest, OnlyALibraryBuiltAgainstThisMajorMinorVersionLoads) {
+TEST_F(CodeRuntimeTest, OnlyALibraryBuiltAgainstThisMajorMinorVersionLoads) {
   const std::string ours(CodeRuntime::Version());
   const std::string notBuilt = ", this is hotstart " + ours + "; it must be built again against this version";
   const struct {

@@ -7,6 +7,7 @@
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/platform/BuiltinResources.h>
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 namespace hotstart::test {
@@ -37,7 +38,9 @@ BundleScene::BundleScene(std::shared_ptr<Clock> clock) : engine_(std::make_uniqu
   verInfo_->hotResURL = "http://127.0.0.1:9";
   verInfo_->hotResDir = "/HotFix/";
   host_ = engine_->CreateObject("HotFixUI")->AddComponent<BundleHost>();
-  (void)HotPatchManager::Instance();  // made here, so its construction stays out of the tests' logs
+  // Made anew here, as a new process makes it with these folders and settings (its
+  // construction stays out of the tests' logs).
+  Renew<HotPatchManager>();
 }
 
 BundleScene::~BundleScene() { engine_.reset(); }

@@ -1,8 +1,8 @@
 #pragma once
 // A scene for bundle-manager tests: an engine whose persistent, packed and built-in
-// resource folders are the same for the whole test program (the hot-patch manager singleton
-// keeps the folders it was first made with) and are emptied for each scene, the settings
-// object "VerInfo", a routine host, and writers for encrypted bundles.
+// resource folders are the same for the whole test program and are emptied for each scene,
+// the settings object "VerInfo", a routine host, the hot-patch manager made anew for them,
+// and writers for encrypted bundles.
 
 #include <filesystem>
 #include <memory>

@@ -15,6 +15,7 @@
 #include <hotstart/ui/UIView.h>
 #include "support/BundleScene.h"
 #include "support/PatchDocument.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 namespace hotstart::test {
@@ -219,21 +220,28 @@ nlohmann::json LauncherScene::SceneDescription() const {
   children.push_back({{"name", "EventSystem"}, {"components", {{{"type", "EventSystem"}}}}});
   json canvas = {
       {"name", "Canvas"}, {"components", {{{"type", "Canvas"}}, {{"type", "CanvasScaler"}}}}, {"children", children}};
-  json settings = {{"name", "VerInfo"},
-                   {"components",
-                    {{{"type", "VerInfo"},
-                      {"fields",
-                       {{"mVersion", "1.0.0"},
-                        {"hotResURL", "http://" + server_.HostPort()},
-                        {"hotResDir", "/HotFix/"},
-                        {"isHot", true}}}}}}};
   json start = {{"name", "HotFixStart"},
                 {"components", {{{"type", "HotFixStart"}, {"fields", {{"IsHot", setup_.isHot}}}}}}};
   json scene = {{"name", "HotScene"}, {"components", {{{"type", "HotScene"}, {"fields", {{"hotSceneType", 0}}}}}}};
-  return json::array({settings, start, scene, canvas});
+  return json::array({SettingsDescription(), start, scene, canvas});
+}
+
+nlohmann::json LauncherScene::SettingsDescription() const {
+  return {{"name", "VerInfo"},
+          {"components",
+           {{{"type", "VerInfo"},
+             {"fields",
+              {{"mVersion", "1.0.0"},
+               {"hotResURL", "http://" + server_.HostPort()},
+               {"hotResDir", "/HotFix/"},
+               {"isHot", true}}}}}}};
 }
 
 void LauncherScene::Load() {
+  // The managers are made anew as a new process makes them, from the engine and the settings,
+  // before the window's creation starts the road with them.
+  if (!engine_->LoadScene(SettingsDescription())) throw std::runtime_error("the test settings do not load");
+  RenewStartManagers();
   if (!engine_->LoadScene(SceneDescription())) throw std::runtime_error("the test scene does not load");
   if (HotFixUI* ui = Window())
     onHandOver_ = ui->Stepped().Connect([this](HotFixUI::Step step, bool isNew) {

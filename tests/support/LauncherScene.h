@@ -8,7 +8,9 @@
 // canvas with the hot-update window on the loading panel, "HotFixStart" and "HotScene".
 //
 // The start-up's singletons (hot-patch manager, bundle manager, code runtime) live for the
-// process, so each test plays one road in a process of its own, as ctest runs them.
+// process: Load makes the managers anew, and what the scene's start loaded into the code
+// runtime is forgotten with the scene (ProcessState.h), so the tests of one program can run
+// in one process.
 
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include <hotstart/platform/Event.h>
 #include <hotstart/platform/HeadlessView.h>
 #include "support/FaultServer.h"
+#include "support/ProcessState.h"
 
 namespace hotstart::test {
 
@@ -119,8 +122,10 @@ class LauncherScene {
   void WriteApplication();
   void ServeDocuments();
   [[nodiscard]] nlohmann::json SceneDescription() const;
+  [[nodiscard]] nlohmann::json SettingsDescription() const;
   void Observe();
 
+  FreshCode code_;  // first: what the start loaded is forgotten after everything else went
   LauncherSetup setup_;
   std::shared_ptr<ManualClock> clock_;
   std::unique_ptr<Engine> engine_;
