@@ -435,7 +435,7 @@ void Engine::StopRoutine(const std::shared_ptr<RoutineState>& state) {
   }
   if (state->wait_ == RoutineState::Wait::Operation)
     if (auto operation = state->operation_.lock()) {
-      operation->RemoveWaiter(state.get());
+      RoutineState::StopWaiting(*operation, state.get());
       operation->Abort();
     }
   FinishRoutine(state);

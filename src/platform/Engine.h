@@ -118,7 +118,7 @@ class Engine {
  private:
   friend class Component;
   friend class SceneObject;
-  friend class AsyncOperation;
+  friend class RoutineState;
   friend struct Routine::promise_type;
   friend struct NextFrame;
   friend struct WaitSeconds;
