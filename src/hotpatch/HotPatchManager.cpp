@@ -25,16 +25,13 @@
 #include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/hotpatch/VerInfo.h>
+#include <hotstart/platform/AndroidBridge.h>
 #include <hotstart/platform/BuiltinResources.h>
 #include <hotstart/platform/Component.h>
 #include <hotstart/platform/Engine.h>
 #include <hotstart/platform/Log.h>
 #include <hotstart/platform/Text.h>
 #include <hotstart/platform/UniqueFd.h>
-
-#ifdef __ANDROID__
-#include <jni.h>
-#endif
 
 namespace hotstart {
 
@@ -289,50 +286,6 @@ std::string HotPatchManager::ServerVersion() const {
   return m_ServerInfo->GameVersion.front().Version + "." + std::to_string(m_GameVersion->Patches.back().Version);
 }
 
-#ifdef __ANDROID__
-namespace {
-JavaVM* g_javaVm = nullptr;
-// The player class of the Android side; its static field holds the running activity.
-constexpr const char* kAndroidPlayerClass = "com/hotstart/player/HotstartPlayer";
-}  // namespace
-
-extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
-  g_javaVm = vm;
-  return JNI_VERSION_1_6;
-}
-
-void HotPatchManager::RuntimeExecAsync(const std::string& command) {
-  if (!g_javaVm) return;
-  JNIEnv* env = nullptr;
-  if (g_javaVm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK &&
-      g_javaVm->AttachCurrentThread(&env, nullptr) != JNI_OK)
-    return;
-  jclass player = env->FindClass(kAndroidPlayerClass);
-  if (!player) {
-    env->ExceptionClear();
-    return;
-  }
-  jfieldID field = env->GetStaticFieldID(player, "currentActivity", "Landroid/app/Activity;");
-  jobject activity = field ? env->GetStaticObjectField(player, field) : nullptr;
-  if (env->ExceptionCheck()) env->ExceptionClear();
-  if (activity) {
-    jclass activityClass = env->GetObjectClass(activity);
-    jmethodID method =
-        env->GetStaticMethodID(activityClass, "RuntimeExecAsync", "(Landroid/app/Activity;Ljava/lang/String;)V");
-    if (method) {
-      jstring text = env->NewStringUTF(command.c_str());
-      env->CallStaticVoidMethod(activityClass, method, activity, text);
-      if (text) env->DeleteLocalRef(text);
-    }
-    if (env->ExceptionCheck()) env->ExceptionClear();
-    env->DeleteLocalRef(activityClass);
-    env->DeleteLocalRef(activity);
-  }
-  env->DeleteLocalRef(player);
-}
-#else
-// No Android runtime here: the command goes nowhere, and nothing is logged.
-void HotPatchManager::RuntimeExecAsync(const std::string& /*command*/) {}
-#endif
+void HotPatchManager::RuntimeExecAsync(const std::string& command) { android::RuntimeExecAsync(command); }
 
 }  // namespace hotstart

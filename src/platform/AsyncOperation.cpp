@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
-#include <hotstart/platform/Engine.h>
-
 namespace hotstart {
+
+void OperationWaiter::WaitFor(AsyncOperation& operation, std::weak_ptr<OperationWaiter> waiter) {
+  operation.AddWaiter(std::move(waiter));
+}
+
+void OperationWaiter::StopWaiting(AsyncOperation& operation, const OperationWaiter* waiter) {
+  operation.RemoveWaiter(waiter);
+}
 
 void AsyncOperation::OnComplete(std::function<void()> callback) {
   if (done_) {
@@ -36,15 +42,15 @@ void AsyncOperation::ResumeWaiters() {
   auto waiters = std::move(waiters_);
   waiters_.clear();
   for (auto& weak : waiters)
-    if (auto routine = weak.lock()) routine->engine_->ScheduleResume(routine);
+    if (auto waiter = weak.lock()) waiter->OperationEnded();
 }
 
-void AsyncOperation::AddWaiter(const std::shared_ptr<RoutineState>& routine) { waiters_.push_back(routine); }
+void AsyncOperation::AddWaiter(std::weak_ptr<OperationWaiter> waiter) { waiters_.push_back(std::move(waiter)); }
 
-void AsyncOperation::RemoveWaiter(const RoutineState* routine) {
-  std::erase_if(waiters_, [routine](const auto& weak) {
+void AsyncOperation::RemoveWaiter(const OperationWaiter* waiter) {
+  std::erase_if(waiters_, [waiter](const auto& weak) {
     auto locked = weak.lock();
-    return !locked || locked.get() == routine;
+    return !locked || locked.get() == waiter;
   });
 }
 

@@ -12,7 +12,22 @@
 
 namespace hotstart {
 
-class RoutineState;
+class AsyncOperation;
+
+// Whoever waits for operations (the frame loop's routines). A waiter registered with WaitFor
+// is told once, by OperationEnded(), when the operation completes or is aborted.
+class OperationWaiter {
+ public:
+  virtual ~OperationWaiter() = default;
+
+ protected:
+  static void WaitFor(AsyncOperation& operation, std::weak_ptr<OperationWaiter> waiter);
+  static void StopWaiting(AsyncOperation& operation, const OperationWaiter* waiter);
+
+ private:
+  friend class AsyncOperation;
+  virtual void OperationEnded() = 0;
+};
 
 class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
  public:
@@ -42,16 +57,15 @@ class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
   virtual void OnAbort() {}
 
  private:
-  friend struct OperationAwaiter;
-  friend class Engine;
+  friend class OperationWaiter;
   void ResumeWaiters();
-  void AddWaiter(const std::shared_ptr<RoutineState>& routine);
-  void RemoveWaiter(const RoutineState* routine);
+  void AddWaiter(std::weak_ptr<OperationWaiter> waiter);
+  void RemoveWaiter(const OperationWaiter* waiter);
 
   bool done_ = false;
   bool aborted_ = false;
   std::vector<std::function<void()>> callbacks_;
-  std::vector<std::weak_ptr<RoutineState>> waiters_;
+  std::vector<std::weak_ptr<OperationWaiter>> waiters_;
 };
 
 // A completion that someone else signals; handy for tests and simple bridges.

@@ -18,6 +18,21 @@ Engine* g_current = nullptr;
 
 }  // namespace
 
+// The engine's sources as an I/O loop (IoSource.h): made current with the engine, and the loop
+// current before it is again once the engine stops being current.
+class EngineIoLoop final : public IoLoop {
+ public:
+  explicit EngineIoLoop(Engine& engine) : engine_(engine), previous_(Current()) { SetCurrent(this); }
+  void Resign() { SetCurrent(previous_); }
+
+  void AddIoSource(IoSource* source) override { engine_.AddIoSource(source); }
+  void RemoveIoSource(IoSource* source) override { engine_.RemoveIoSource(source); }
+
+ private:
+  Engine& engine_;
+  IoLoop* previous_;
+};
+
 Engine::Engine(std::shared_ptr<Clock> clock)
     : clock_(std::move(clock)),
       startSeconds_(clock_->Seconds()),
@@ -25,6 +40,7 @@ Engine::Engine(std::shared_ptr<Clock> clock)
       gui_(std::make_unique<GuiPass>()) {
   previous_ = g_current;
   g_current = this;
+  ioLoop_ = std::make_unique<EngineIoLoop>(*this);
 }
 
 Engine::~Engine() {
@@ -38,7 +54,10 @@ Engine::~Engine() {
   http_.reset();
   if (pings_) RemoveIoSource(pings_.get());
   pings_.reset();
-  if (g_current == this) g_current = previous_;
+  if (g_current == this) {
+    g_current = previous_;
+    ioLoop_->Resign();
+  }
 }
 
 Engine* Engine::Current() { return g_current; }
@@ -435,7 +454,7 @@ void Engine::StopRoutine(const std::shared_ptr<RoutineState>& state) {
   }
   if (state->wait_ == RoutineState::Wait::Operation)
     if (auto operation = state->operation_.lock()) {
-      operation->RemoveWaiter(state.get());
+      RoutineState::StopWaiting(*operation, state.get());
       operation->Abort();
     }
   FinishRoutine(state);

@@ -11,8 +11,8 @@
 //      resume what completed, so a chain of short requests does not cost a frame each;
 //   6. immediate-mode drawing (OnGUI) of enabled components on active objects (Gui.h);
 //   7. deferred destroys, then the quit request.
-// Engine::Current() is the engine most recently made and still alive; the platform layer and
-// the managers reach the scene through it. Main thread only.
+// Engine::Current() is the engine most recently made and still alive; the managers reach the
+// scene through it, and its I/O loop is the current one (IoSource.h). Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +33,7 @@
 namespace hotstart {
 
 class BuiltinResources;
+class EngineIoLoop;
 class GuiPass;
 class HttpClient;
 class IoSource;
@@ -118,7 +119,7 @@ class Engine {
  private:
   friend class Component;
   friend class SceneObject;
-  friend class AsyncOperation;
+  friend class RoutineState;
   friend struct Routine::promise_type;
   friend struct NextFrame;
   friend struct WaitSeconds;
@@ -173,6 +174,7 @@ class Engine {
   std::unique_ptr<IoSource> http_;   // the HttpClient, made on first use
   std::unique_ptr<IoSource> pings_;  // the PingClient, made on first use
   std::vector<IoSource*> io_;
+  std::unique_ptr<EngineIoLoop> ioLoop_;  // the engine as an IoLoop, for the platform services
 
   std::vector<std::shared_ptr<SceneObject>> roots_;
   std::vector<Handle<Component>> components_;  // creation order, for Start and Update

@@ -16,4 +16,23 @@ class IoSource {
   virtual void Wait(double seconds) = 0;
 };
 
+// The loop that polls registered sources (the engine's frame loop). Current() is the one
+// that last made itself current (the engine most recently made and still alive), nullptr
+// when there is none. Main thread only.
+class IoLoop {
+ public:
+  // Registered sources are polled every frame; the caller keeps them alive until removed.
+  virtual void AddIoSource(IoSource* source) = 0;
+  virtual void RemoveIoSource(IoSource* source) = 0;
+
+  [[nodiscard]] static IoLoop* Current();
+
+ protected:
+  IoLoop() = default;
+  ~IoLoop() = default;
+  IoLoop(const IoLoop&) = delete;
+  IoLoop& operator=(const IoLoop&) = delete;
+  static void SetCurrent(IoLoop* loop);
+};
+
 }  // namespace hotstart

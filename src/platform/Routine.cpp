@@ -35,6 +35,8 @@ void WaitSeconds::await_suspend(Routine::Handle h) const {
   s.resumeTime_ = s.engine_->Time().time + seconds;
 }
 
+void RoutineState::OperationEnded() { engine_->ScheduleResume(shared_from_this()); }
+
 bool OperationAwaiter::await_ready() const noexcept {
   return !operation || operation->IsDone() || operation->IsAborted();
 }
@@ -43,7 +45,7 @@ void OperationAwaiter::await_suspend(Routine::Handle h) const {
   RoutineState& s = *h.promise().state;
   s.wait_ = RoutineState::Wait::Operation;
   s.operation_ = operation;
-  operation->AddWaiter(s.shared_from_this());
+  RoutineState::WaitFor(*operation, s.weak_from_this());
 }
 
 void RoutineAwaiter::await_suspend(Routine::Handle h) const {

@@ -30,6 +30,7 @@ namespace hotstart {
 class AsyncOperation;
 class Component;
 class Engine;
+class RoutineState;
 
 class Routine {
  public:
@@ -61,19 +62,21 @@ class Routine {
 };
 
 // The engine's record of one started routine.
-class RoutineState : public std::enable_shared_from_this<RoutineState> {
+class RoutineState : public OperationWaiter, public std::enable_shared_from_this<RoutineState> {
  public:
   enum class Wait { None, Frame, Seconds, Operation, Routine };
   [[nodiscard]] bool Ended() const { return ended_; }
 
  private:
   friend class Engine;
-  friend class AsyncOperation;
   friend struct NextFrame;
   friend struct WaitSeconds;
   friend struct OperationAwaiter;
   friend struct RoutineAwaiter;
   friend struct Routine::promise_type;
+
+  // An operation it waited for ended: the engine resumes it.
+  void OperationEnded() override;
 
   Engine* engine_ = nullptr;
   Handle<Component> host_;

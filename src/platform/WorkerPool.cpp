@@ -6,8 +6,6 @@
 #include <openssl/crypto.h>
 #include <sched.h>
 
-#include <hotstart/platform/Engine.h>
-
 namespace hotstart {
 
 WorkerBatch::WorkerBatch(WorkerPool& pool, std::size_t count, Job job)
@@ -64,8 +62,8 @@ void WorkerBatch::Cancel() {
 }
 
 void WorkerBatch::Unregister() {
-  if (engine_) engine_->RemoveIoSource(this);
-  engine_ = nullptr;
+  if (loop_) loop_->RemoveIoSource(this);
+  loop_ = nullptr;
 }
 
 unsigned WorkerPool::DefaultThreads() {
@@ -103,8 +101,8 @@ std::shared_ptr<WorkerBatch> WorkerPool::Run(std::size_t count, WorkerBatch::Job
   }
   if (threaded) {
     queued_.notify_all();
-    batch->engine_ = Engine::Current();
-    if (batch->engine_) batch->engine_->AddIoSource(batch.get());
+    batch->loop_ = IoLoop::Current();
+    if (batch->loop_) batch->loop_->AddIoSource(batch.get());
     return batch;
   }
   std::vector<std::uint8_t> buffer;

@@ -25,14 +25,13 @@
 
 namespace hotstart {
 
-class Engine;
 class WorkerPool;
 
 // The jobs of one WorkerPool::Run. Completes on the main thread once every job has ended:
-// in the poll of the engine current at Run (which waits for it between frames, so the
-// completion comes as soon as the last job ends), or in WaitAll. Aborting or dropping it
-// skips the jobs no thread has taken and waits for those running, so a job may use what its
-// caller keeps until then. It must not outlive its pool.
+// in the poll of the I/O loop (the engine) current at Run, which waits for it between frames,
+// so the completion comes as soon as the last job ends; or in WaitAll. Aborting or dropping
+// it skips the jobs no thread has taken and waits for those running, so a job may use what
+// its caller keeps until then. It must not outlive its pool.
 class WorkerBatch final : public AsyncOperation, public IoSource {
  public:
   using Job = std::function<void(std::size_t index, std::vector<std::uint8_t>& buffer)>;
@@ -60,7 +59,7 @@ class WorkerBatch final : public AsyncOperation, public IoSource {
   WorkerPool& pool_;
   const std::size_t count_;
   const Job job_;
-  Engine* engine_ = nullptr;
+  IoLoop* loop_ = nullptr;
   // Guarded by the pool's mutex.
   std::size_t next_ = 0;   // the next index to hand out
   std::size_t ended_ = 0;  // jobs that have ended (or were skipped)
