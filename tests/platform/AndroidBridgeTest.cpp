@@ -5,6 +5,7 @@
 
 #include <hotstart/platform/AndroidBridge.h>
 #include <hotstart/platform/Log.h>
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace hotstart::test {
