@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include <hotstart/core/Md5.h>
 #include <hotstart/hotpatch/ABMD5.h>
-#include <hotstart/platform/Md5.h>
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"
 #include "updater/UpdateOptions.h"

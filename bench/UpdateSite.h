@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/ServerInfo.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 #include "support/NginxServer.h"
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"

@@ -14,15 +14,15 @@
 #include <new>
 #include <random>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/AssetBundleWriter.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/Crc32.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/VerInfo.h>
-#include <hotstart/platform/AssetBundleWriter.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include <hotstart/resources/AssetBundleManager.h>
 #include "BenchRatio.h"

@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/ObjectData.h>
 #include <hotstart/foundation/Crc32.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/ObjectData.h>
 #include <hotstart/resources/AssetBundleManager.h>
 #include <hotstart/resources/ObjectManager.h>
 #include <hotstart/resources/OfflineData.h>

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Clock.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/TextAsset.h>
+#include <hotstart/engine/Clock.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/TextAsset.h>
 #include <hotstart/resources/ResourceManager.h>
 #include "AllocCount.h"
 #include "BenchRatio.h"

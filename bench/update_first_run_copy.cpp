@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/core/Md5.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Md5.h>
 #include "BenchRatio.h"
 #include "CopySite.h"
 #include "support/ChildProcess.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/Base64.h>
-#include <hotstart/platform/Log.h>
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include <hotstart/platform/AssetBundle.h>
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/AssetBundle.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool muted = [] {

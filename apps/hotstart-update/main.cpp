@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 #include "passphrase/PassPhrase.h"
 #include "updater/FrameLoop.h"
 #include "updater/HostReachability.h"

@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include <hotstart/platform/Result.h>
+#include <hotstart/core/Result.h>
 
 namespace hotstart {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Result.h>
+#include <hotstart/core/Result.h>
 #include "updater/UpdateOptions.h"
 
 namespace hotstart {

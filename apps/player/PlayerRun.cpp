@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/HeadlessView.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/launcher/CommonConfirm.h>
 #include <hotstart/launcher/HotFixStart.h>
@@ -10,8 +12,6 @@
 #include <hotstart/launcher/HotScene.h>
 #include <hotstart/launcher/LoadDll.h>
 #include <hotstart/platform/CodeRuntime.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/HeadlessView.h>
 #include <hotstart/resources/AssetBundleManager.h>
 #include <hotstart/ui/UIManager.h>
 #include <hotstart/ui/UIView.h>

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include <hotstart/platform/Event.h>
+#include <hotstart/core/Event.h>
 #include "player/PlayerOptions.h"
 #include "updater/ProgressPrinter.h"
 

@@ -1,9 +1,9 @@
 #include "player/PlayerScene.h"
 
+#include <hotstart/engine/BuiltinResources.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
-#include <hotstart/platform/BuiltinResources.h>
-#include <hotstart/platform/Engine.h>
 #include "updater/UpdateScene.h"
 
 namespace hotstart {

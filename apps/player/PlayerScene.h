@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <hotstart/core/Result.h>
 #include <hotstart/platform/Ed25519.h>
-#include <hotstart/platform/Result.h>
 #include "player/PlayerOptions.h"
 
 namespace hotstart {

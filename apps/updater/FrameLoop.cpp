@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include <hotstart/platform/Engine.h>
+#include <hotstart/engine/Engine.h>
 
 namespace hotstart {
 

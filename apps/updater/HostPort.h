@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include <hotstart/platform/Result.h>
+#include <hotstart/core/Result.h>
 
 namespace hotstart {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include <hotstart/platform/Application.h>
+#include <hotstart/engine/Application.h>
 
 namespace hotstart {
 

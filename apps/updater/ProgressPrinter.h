@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Log.h>
 #include "updater/ProgressView.h"
 
 namespace hotstart {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Application.h>
-#include <hotstart/platform/Result.h>
+#include <hotstart/core/Result.h>
+#include <hotstart/engine/Application.h>
 
 namespace hotstart {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/launcher/CommonConfirm.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/ui/UIManager.h>
 #include "updater/UpdateOptions.h"
 

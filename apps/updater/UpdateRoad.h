@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/core/Event.h>
+#include <hotstart/engine/Component.h>
 #include <hotstart/launcher/HotFixUI.h>
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Event.h>
 #include "updater/ProgressView.h"
 #include "updater/TransferRate.h"
 

@@ -2,17 +2,17 @@
 
 #include <filesystem>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/BuiltinResources.h>
+#include <hotstart/engine/Camera.h>
+#include <hotstart/engine/Canvas.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/EventSystem.h>
+#include <hotstart/engine/Widgets.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/VerInfo.h>
 #include <hotstart/launcher/CommonConfirm.h>
 #include <hotstart/launcher/HotFixUI.h>
-#include <hotstart/platform/BuiltinResources.h>
-#include <hotstart/platform/Camera.h>
-#include <hotstart/platform/Canvas.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/EventSystem.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Widgets.h>
 #include "updater/DialogTemplate.h"
 #include "updater/UpdateRoad.h"
 

@@ -3,7 +3,7 @@
 // platform of the application, the built-in resources, the settings object "VerInfo" with
 // the hot-resource address and folder, the CDN-list host, and the object carrying the road.
 
-#include <hotstart/platform/Result.h>
+#include <hotstart/core/Result.h>
 #include "updater/UpdateOptions.h"
 
 namespace hotstart {

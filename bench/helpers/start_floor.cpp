@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/AssetBundle.h>
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/MD5Manager.h>
-#include <hotstart/platform/AssetBundle.h>
 #include <hotstart/platform/CodeRuntime.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 
 using namespace hotstart;

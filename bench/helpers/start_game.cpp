@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/launcher/HotFixStart.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 #include "player/PlayerOptions.h"
 #include "player/PlayerScene.h"
 #include "updater/FrameLoop.h"

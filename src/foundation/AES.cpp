@@ -8,10 +8,10 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/foundation/Base64.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
-#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include <hotstart/platform/Bytes.h>
-#include <hotstart/platform/Result.h>
+#include <hotstart/core/Bytes.h>
+#include <hotstart/core/Result.h>
 
 namespace hotstart {
 

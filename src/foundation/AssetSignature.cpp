@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include <hotstart/core/Text.h>
+#include <hotstart/engine/TextAsset.h>
 #include <hotstart/foundation/Base64.h>
 #include <hotstart/foundation/NumberText.h>
-#include <hotstart/platform/Text.h>
-#include <hotstart/platform/TextAsset.h>
 
 namespace hotstart {
 namespace {

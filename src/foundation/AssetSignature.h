@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include <hotstart/platform/Bytes.h>
+#include <hotstart/core/Bytes.h>
+#include <hotstart/core/Result.h>
 #include <hotstart/platform/Ed25519.h>
-#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

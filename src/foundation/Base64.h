@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <hotstart/platform/Bytes.h>
+#include <hotstart/core/Bytes.h>
 
 namespace hotstart {
 

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <sstream>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/core/UniqueFd.h>
 #include <hotstart/foundation/FileTool.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/UniqueFd.h>
 
 namespace hotstart {
 namespace {

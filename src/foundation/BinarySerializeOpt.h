@@ -12,10 +12,10 @@
 #include <google/protobuf/message_lite.h>
 #include <pugixml.hpp>
 
+#include <hotstart/core/Bytes.h>
+#include <hotstart/core/Result.h>
 #include <hotstart/foundation/SerializeMapping.h>
 #include <hotstart/foundation/XmlDescription.h>
-#include <hotstart/platform/Bytes.h>
-#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

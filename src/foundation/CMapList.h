@@ -11,9 +11,9 @@
 
 #include <typeinfo>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/foundation/DoubleLinedList.h>
 #include <hotstart/foundation/IdentityIndex.h>
-#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 

@@ -25,7 +25,7 @@
 #endif
 
 #if HOTSTART_POOL_CHECKS
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Log.h>
 #endif
 
 namespace hotstart {

@@ -12,8 +12,8 @@
 #include <string>
 #include <typeinfo>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/foundation/ClassPoolTable.h>
-#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/UniqueFd.h>
+#include <hotstart/core/Log.h>
+#include <hotstart/core/UniqueFd.h>
 
 namespace hotstart {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Bytes.h>
-#include <hotstart/platform/Result.h>
+#include <hotstart/core/Bytes.h>
+#include <hotstart/core/Result.h>
 
 namespace hotstart {
 

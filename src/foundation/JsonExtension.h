@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <hotstart/core/Result.h>
 #include <hotstart/foundation/JsonNode.h>
-#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include <hotstart/platform/JsonNesting.h>
-#include <hotstart/platform/Result.h>
+#include <hotstart/core/JsonNesting.h>
+#include <hotstart/core/Result.h>
 
 namespace hotstart {
 

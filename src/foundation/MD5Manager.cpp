@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/core/Md5.h>
+#include <hotstart/core/UniqueFd.h>
 #include <hotstart/foundation/SingletonStorage.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Md5.h>
-#include <hotstart/platform/UniqueFd.h>
 #include <hotstart/platform/WorkerPool.h>
 
 namespace hotstart {

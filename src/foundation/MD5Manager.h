@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/core/Result.h>
 #include <hotstart/foundation/Singleton.h>
-#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

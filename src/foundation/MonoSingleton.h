@@ -7,8 +7,8 @@
 // As with Singleton, the registration's storage is defined in SingletonStorage.h and
 // instantiated once, by the source file owning T (`template class MonoSingleton<T>;`).
 
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Object.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Object.h>
 
 namespace hotstart {
 

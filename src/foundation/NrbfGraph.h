@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include <hotstart/platform/Result.h>
+#include <hotstart/core/Result.h>
 
 namespace hotstart {
 

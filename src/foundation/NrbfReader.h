@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include <hotstart/core/Result.h>
 #include <hotstart/foundation/NrbfGraph.h>
-#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

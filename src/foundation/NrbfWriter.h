@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
+#include <hotstart/core/Bytes.h>
+#include <hotstart/core/Result.h>
 #include <hotstart/foundation/NrbfGraph.h>
-#include <hotstart/platform/Bytes.h>
-#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

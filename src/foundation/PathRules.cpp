@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include <hotstart/platform/Text.h>
+#include <hotstart/core/Text.h>
 
 namespace hotstart {
 

@@ -20,9 +20,9 @@
 #include <type_traits>
 #include <pugixml.hpp>
 
+#include <hotstart/core/Result.h>
 #include <hotstart/foundation/NullableList.h>
 #include <hotstart/foundation/XmlValues.h>
-#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <tuple>
 
+#include <hotstart/core/Bytes.h>
+#include <hotstart/core/Result.h>
 #include <hotstart/foundation/NullableList.h>
 #include <hotstart/foundation/SerializeMapping.h>
 #include <hotstart/foundation/XmlDescription.h>
-#include <hotstart/platform/Bytes.h>
-#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/core/Text.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/PathRules.h>
 #include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/ServerInfo.h>
-#include <hotstart/platform/Engine.h>
 #include <hotstart/platform/HttpClient.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Text.h>
 
 namespace hotstart {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include <hotstart/platform/Routine.h>
+#include <hotstart/engine/Routine.h>
 
 namespace hotstart {
 

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
+#include <hotstart/core/Text.h>
 #include <hotstart/foundation/PathRules.h>
-#include <hotstart/platform/Text.h>
 
 namespace hotstart {
 namespace {

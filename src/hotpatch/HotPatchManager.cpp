@@ -16,6 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/core/Text.h>
+#include <hotstart/core/UniqueFd.h>
+#include <hotstart/engine/BuiltinResources.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/PathRules.h>
@@ -26,12 +32,6 @@
 #include <hotstart/hotpatch/ServerInfo.h>
 #include <hotstart/hotpatch/VerInfo.h>
 #include <hotstart/platform/AndroidBridge.h>
-#include <hotstart/platform/BuiltinResources.h>
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Text.h>
-#include <hotstart/platform/UniqueFd.h>
 
 namespace hotstart {
 

@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/core/Bytes.h>
+#include <hotstart/core/Event.h>
+#include <hotstart/engine/Object.h>
+#include <hotstart/engine/Routine.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/foundation/Singleton.h>
 #include <hotstart/hotpatch/ServerInfo.h>
-#include <hotstart/platform/Bytes.h>
-#include <hotstart/platform/Event.h>
-#include <hotstart/platform/Object.h>
-#include <hotstart/platform/Routine.h>
 
 namespace hotstart {
 

@@ -7,14 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/core/Text.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Engine.h>
 #include <hotstart/platform/HttpClient.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Text.h>
 
 namespace hotstart {
 namespace {

@@ -5,17 +5,17 @@
 #include <span>
 #include <system_error>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/BuiltinResources.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/foundation/PathRules.h>
 #include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
-#include <hotstart/platform/BuiltinResources.h>
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Engine.h>
 #include <hotstart/platform/HttpClient.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/platform/WorkerPool.h>
 
 namespace hotstart {

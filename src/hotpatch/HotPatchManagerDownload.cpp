@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/core/Text.h>
+#include <hotstart/engine/Component.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/hotpatch/DownloadAssetBundle.h>
 #include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/ServerInfo.h>
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Text.h>
 
 namespace hotstart {
 

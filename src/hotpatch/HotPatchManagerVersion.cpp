@@ -6,6 +6,10 @@
 #include <span>
 #include <system_error>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/core/Text.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/BinarySerializeOpt.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/foundation/MD5Manager.h>
@@ -13,11 +17,7 @@
 #include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/ServerInfo.h>
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Engine.h>
 #include <hotstart/platform/HttpClient.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Text.h>
 #include <hotstart/platform/WorkerPool.h>
 
 namespace hotstart {

@@ -2,16 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/core/Text.h>
+#include <hotstart/engine/BuiltinResources.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/FieldVisitor.h>
 #include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
-#include <hotstart/platform/BuiltinResources.h>
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/FieldVisitor.h>
 #include <hotstart/platform/HttpClient.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/platform/Ping.h>
-#include <hotstart/platform/Text.h>
 
 #include <netdb.h>
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Routine.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Routine.h>
 
 namespace hotstart {
 

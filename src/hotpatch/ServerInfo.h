@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include <hotstart/core/Result.h>
+#include <hotstart/engine/Application.h>
 #include <hotstart/foundation/SerializeMapping.h>
 #include <hotstart/foundation/XmlDescription.h>
-#include <hotstart/platform/Application.h>
-#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

@@ -1,9 +1,9 @@
 #include <hotstart/hotpatch/VerInfo.h>
 
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/FieldVisitor.h>
-#include <hotstart/platform/SceneObject.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/FieldVisitor.h>
+#include <hotstart/engine/SceneObject.h>
 
 namespace hotstart {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <hotstart/platform/Component.h>
+#include <hotstart/engine/Component.h>
 
 namespace hotstart {
 

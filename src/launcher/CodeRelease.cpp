@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <optional>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/core/Text.h>
 #include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/foundation/FileTool.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Text.h>
 
 namespace hotstart {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Result.h>
+#include <hotstart/core/Result.h>
 
 namespace hotstart {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include <hotstart/platform/Object.h>
-#include <hotstart/platform/Widgets.h>
+#include <hotstart/engine/Object.h>
+#include <hotstart/engine/Widgets.h>
 #include <hotstart/ui/BaseItem.h>
 
 namespace hotstart {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/FieldVisitor.h>
-#include <hotstart/platform/Gui.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/FieldVisitor.h>
+#include <hotstart/engine/Gui.h>
 
 namespace hotstart {
 namespace {

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Event.h>
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Event.h>
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Component.h>
 
 namespace hotstart {
 

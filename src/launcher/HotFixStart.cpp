@@ -1,5 +1,11 @@
 #include <hotstart/launcher/HotFixStart.h>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Canvas.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/FieldVisitor.h>
+#include <hotstart/engine/TextAsset.h>
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/foundation/CryptoSettings.h>
@@ -9,13 +15,7 @@
 #include <hotstart/launcher/CodeRelease.h>
 #include <hotstart/launcher/HotFixUI.h>
 #include <hotstart/launcher/HotScene.h>
-#include <hotstart/platform/Canvas.h>
 #include <hotstart/platform/CodeRuntime.h>
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/FieldVisitor.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/TextAsset.h>
 #include <hotstart/resources/AssetBundleManager.h>
 
 // The build settings of the game (src/CMakeLists.txt): the asset names of the four metadata

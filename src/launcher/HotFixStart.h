@@ -21,15 +21,15 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/core/Bytes.h>
+#include <hotstart/core/Result.h>
+#include <hotstart/engine/Object.h>
+#include <hotstart/engine/Routine.h>
+#include <hotstart/engine/SceneObject.h>
 #include <hotstart/foundation/MonoSingleton.h>
 #include <hotstart/foundation/NrbfGraph.h>
 #include <hotstart/foundation/SerializeMapping.h>
-#include <hotstart/platform/Bytes.h>
 #include <hotstart/platform/Ed25519.h>
-#include <hotstart/platform/Object.h>
-#include <hotstart/platform/Result.h>
-#include <hotstart/platform/Routine.h>
-#include <hotstart/platform/SceneObject.h>
 
 namespace hotstart {
 

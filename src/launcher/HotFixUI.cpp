@@ -2,17 +2,17 @@
 
 #include <cstdio>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/core/Text.h>
+#include <hotstart/engine/BuiltinResources.h>
+#include <hotstart/engine/Camera.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/EventSystem.h>
+#include <hotstart/engine/FieldVisitor.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/launcher/CommonConfirm.h>
 #include <hotstart/launcher/HotFixStart.h>
-#include <hotstart/platform/BuiltinResources.h>
-#include <hotstart/platform/Camera.h>
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/EventSystem.h>
-#include <hotstart/platform/FieldVisitor.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Text.h>
 #include <hotstart/ui/UIManager.h>
 
 namespace hotstart {

@@ -17,13 +17,13 @@
 #include <functional>
 #include <string>
 
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Event.h>
-#include <hotstart/platform/Object.h>
-#include <hotstart/platform/Routine.h>
-#include <hotstart/platform/SceneObject.h>
-#include <hotstart/platform/Vector3.h>
-#include <hotstart/platform/Widgets.h>
+#include <hotstart/core/Event.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Object.h>
+#include <hotstart/engine/Routine.h>
+#include <hotstart/engine/SceneObject.h>
+#include <hotstart/engine/Vector3.h>
+#include <hotstart/engine/Widgets.h>
 
 namespace hotstart {
 

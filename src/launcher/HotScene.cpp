@@ -4,10 +4,10 @@
 #include <functional>
 #include <typeinfo>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/FieldVisitor.h>
 #include <hotstart/hotpatch/VerInfo.h>
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/FieldVisitor.h>
-#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 

@@ -12,11 +12,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <hotstart/platform/BuiltinResources.h>
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Object.h>
-#include <hotstart/platform/SceneObject.h>
+#include <hotstart/engine/BuiltinResources.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/Object.h>
+#include <hotstart/engine/SceneObject.h>
 #include <hotstart/resources/AssetBundleManager.h>
 
 namespace hotstart {

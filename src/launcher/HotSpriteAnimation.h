@@ -11,10 +11,10 @@
 
 #include <vector>
 
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Object.h>
-#include <hotstart/platform/Sprite.h>
-#include <hotstart/platform/Widgets.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Object.h>
+#include <hotstart/engine/Sprite.h>
+#include <hotstart/engine/Widgets.h>
 
 namespace hotstart {
 

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <memory>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/AssetBundle.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/FieldVisitor.h>
+#include <hotstart/engine/TextAsset.h>
 #include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/launcher/CodeRelease.h>
 #include <hotstart/launcher/HotFixStart.h>
-#include <hotstart/platform/AssetBundle.h>
 #include <hotstart/platform/CodeRuntime.h>
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/FieldVisitor.h>
 #include <hotstart/platform/HttpClient.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/platform/PackedFileReader.h>
-#include <hotstart/platform/TextAsset.h>
 
 // Build settings of the game (src/CMakeLists.txt).
 #ifndef HOTSTART_START_BUNDLE_NAME

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Bytes.h>
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Routine.h>
+#include <hotstart/core/Bytes.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Routine.h>
 
 namespace hotstart {
 

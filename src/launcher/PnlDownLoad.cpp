@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/FieldVisitor.h>
 #include <hotstart/hotpatch/VerInfo.h>
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/FieldVisitor.h>
 
 namespace hotstart {
 

@@ -8,11 +8,11 @@
 
 #include <functional>
 
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Object.h>
-#include <hotstart/platform/SceneObject.h>
-#include <hotstart/platform/Vector3.h>
-#include <hotstart/platform/Widgets.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Object.h>
+#include <hotstart/engine/SceneObject.h>
+#include <hotstart/engine/Vector3.h>
+#include <hotstart/engine/Widgets.h>
 
 namespace hotstart {
 

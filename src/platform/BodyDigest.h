@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include <hotstart/core/Md5.h>
 #include <hotstart/platform/BlockWorker.h>
-#include <hotstart/platform/Md5.h>
 
 namespace hotstart {
 

@@ -13,10 +13,10 @@
 
 #include <openssl/evp.h>
 
+#include <hotstart/core/Md5.h>
+#include <hotstart/core/Text.h>
+#include <hotstart/core/UniqueFd.h>
 #include <hotstart/platform/ElfNote.h>
-#include <hotstart/platform/Md5.h>
-#include <hotstart/platform/Text.h>
-#include <hotstart/platform/UniqueFd.h>
 
 #ifndef HOTSTART_VERSION
 #error "HOTSTART_VERSION names this hotstart's version (src/CMakeLists.txt)"

@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include <hotstart/core/Result.h>
 #include <hotstart/platform/MetadataImage.h>
-#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

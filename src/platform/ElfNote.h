@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include <hotstart/platform/Bytes.h>
-#include <hotstart/platform/Result.h>
+#include <hotstart/core/Bytes.h>
+#include <hotstart/core/Result.h>
 
 namespace hotstart {
 

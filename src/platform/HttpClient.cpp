@@ -9,8 +9,8 @@
 
 #include <curl/curl.h>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/platform/BodyDigest.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/platform/PackedFileReader.h>
 
 namespace hotstart {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/core/IoSource.h>
 #include <hotstart/platform/HttpRequest.h>
-#include <hotstart/platform/IoSource.h>
 #include <hotstart/platform/PackedFileReader.h>
 
 namespace hotstart {

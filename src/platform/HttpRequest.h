@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include <hotstart/platform/AsyncOperation.h>
+#include <hotstart/core/AsyncOperation.h>
+#include <hotstart/core/UniqueFd.h>
 #include <hotstart/platform/BodyWriter.h>
-#include <hotstart/platform/UniqueFd.h>
 
 namespace hotstart {
 

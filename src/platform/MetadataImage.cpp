@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <hotstart/platform/Text.h>
+#include <hotstart/core/Text.h>
 
 namespace hotstart {
 namespace {

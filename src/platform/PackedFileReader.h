@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include <hotstart/platform/UniqueFd.h>
+#include <hotstart/core/UniqueFd.h>
 
 struct zip;
 struct zip_file;

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include <hotstart/platform/Text.h>
+#include <hotstart/core/Text.h>
 
 namespace hotstart {
 namespace {

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include <hotstart/platform/AsyncOperation.h>
-#include <hotstart/platform/IoSource.h>
-#include <hotstart/platform/Result.h>
-#include <hotstart/platform/UniqueFd.h>
+#include <hotstart/core/AsyncOperation.h>
+#include <hotstart/core/IoSource.h>
+#include <hotstart/core/Result.h>
+#include <hotstart/core/UniqueFd.h>
 
 namespace hotstart {
 

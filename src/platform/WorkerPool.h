@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include <hotstart/platform/AsyncOperation.h>
-#include <hotstart/platform/IoSource.h>
+#include <hotstart/core/AsyncOperation.h>
+#include <hotstart/core/IoSource.h>
 
 namespace hotstart {
 

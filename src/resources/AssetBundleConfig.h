@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include <hotstart/core/Bytes.h>
+#include <hotstart/core/Result.h>
 #include <hotstart/foundation/NullableList.h>
 #include <hotstart/foundation/SerializeMapping.h>
-#include <hotstart/platform/Bytes.h>
-#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 

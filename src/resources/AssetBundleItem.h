@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include <hotstart/platform/AssetBundle.h>
+#include <hotstart/engine/AssetBundle.h>
 
 namespace hotstart {
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/core/Text.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/Crc32.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/PathRules.h>
 #include <hotstart/foundation/SingletonStorage.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Text.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include <hotstart/resources/ObjectManager.h>
 

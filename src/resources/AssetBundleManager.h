@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <hotstart/engine/AssetBundle.h>
 #include <hotstart/foundation/ClassObjectPool.h>
 #include <hotstart/foundation/Singleton.h>
-#include <hotstart/platform/AssetBundle.h>
 #include <hotstart/resources/AssetBundleItem.h>
 #include <hotstart/resources/ResouceItem.h>
 

@@ -1,7 +1,7 @@
 #include <hotstart/resources/EffectOfflineData.h>
 
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/FieldVisitor.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/FieldVisitor.h>
 
 namespace hotstart {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include <hotstart/platform/Effects.h>
+#include <hotstart/engine/Effects.h>
 #include <hotstart/resources/OfflineData.h>
 
 namespace hotstart {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/SingletonStorage.h>
-#include <hotstart/platform/Engine.h>
 
 namespace hotstart {
 

@@ -14,11 +14,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include <hotstart/engine/Object.h>
+#include <hotstart/engine/SceneObject.h>
 #include <hotstart/foundation/ClassObjectPool.h>
 #include <hotstart/foundation/ClassPoolTable.h>
 #include <hotstart/foundation/Singleton.h>
-#include <hotstart/platform/Object.h>
-#include <hotstart/platform/SceneObject.h>
 #include <hotstart/resources/AsyncLoadResParam.h>
 #include <hotstart/resources/ResouceObj.h>
 

@@ -1,7 +1,7 @@
 // ObjectManager: pooled instantiation and release, synchronous and asynchronous.
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/Crc32.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/resources/ObjectManager.h>
 #include <hotstart/resources/OfflineData.h>
 #include <hotstart/resources/ResourceManager.h>

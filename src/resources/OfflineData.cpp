@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/FieldVisitor.h>
-#include <hotstart/platform/VectorJson.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/FieldVisitor.h>
+#include <hotstart/engine/VectorJson.h>
 #include <hotstart/resources/ObjectManager.h>
 
 namespace hotstart {

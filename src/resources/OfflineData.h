@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Effects.h>
-#include <hotstart/platform/Physics.h>
-#include <hotstart/platform/Quaternion.h>
-#include <hotstart/platform/SceneObject.h>
-#include <hotstart/platform/Vector3.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Effects.h>
+#include <hotstart/engine/Physics.h>
+#include <hotstart/engine/Quaternion.h>
+#include <hotstart/engine/SceneObject.h>
+#include <hotstart/engine/Vector3.h>
 
 namespace hotstart {
 

@@ -1,6 +1,6 @@
 #include <hotstart/resources/ResouceItem.h>
 
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Log.h>
 
 namespace hotstart {
 

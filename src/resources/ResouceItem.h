@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/AssetBundle.h>
-#include <hotstart/platform/Object.h>
+#include <hotstart/engine/AssetBundle.h>
+#include <hotstart/engine/Object.h>
 
 namespace hotstart {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include <hotstart/platform/Object.h>
-#include <hotstart/platform/SceneObject.h>
+#include <hotstart/engine/Object.h>
+#include <hotstart/engine/SceneObject.h>
 
 namespace hotstart {
 

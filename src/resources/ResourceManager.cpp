@@ -4,10 +4,10 @@
 #include <exception>
 #include <utility>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/AssetBundleRequest.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/SingletonStorage.h>
-#include <hotstart/platform/AssetBundleRequest.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 

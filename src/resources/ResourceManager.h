@@ -21,13 +21,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Object.h>
+#include <hotstart/engine/Routine.h>
 #include <hotstart/foundation/CMapList.h>
 #include <hotstart/foundation/ClassObjectPool.h>
 #include <hotstart/foundation/Crc32.h>
 #include <hotstart/foundation/Singleton.h>
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Object.h>
-#include <hotstart/platform/Routine.h>
 #include <hotstart/resources/AssetBundleManager.h>
 #include <hotstart/resources/AsyncLoadResParam.h>
 #include <hotstart/resources/ObjectManager.h>

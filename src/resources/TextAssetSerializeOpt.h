@@ -11,9 +11,9 @@
 #include <string_view>
 #include <utility>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/TextAsset.h>
 #include <hotstart/foundation/BinarySerializeOpt.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/TextAsset.h>
 #include <hotstart/resources/ResourceManager.h>
 
 namespace hotstart {

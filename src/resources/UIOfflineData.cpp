@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/FieldVisitor.h>
-#include <hotstart/platform/RectLayout.h>
-#include <hotstart/platform/VectorJson.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/FieldVisitor.h>
+#include <hotstart/engine/RectLayout.h>
+#include <hotstart/engine/VectorJson.h>
 
 namespace hotstart {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include <hotstart/platform/Effects.h>
-#include <hotstart/platform/Vector2.h>
+#include <hotstart/engine/Effects.h>
+#include <hotstart/engine/Vector2.h>
 #include <hotstart/resources/OfflineData.h>
 
 namespace hotstart {

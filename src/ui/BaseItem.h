@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Object.h>
-#include <hotstart/platform/Widgets.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Object.h>
+#include <hotstart/engine/Widgets.h>
 
 namespace hotstart {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/BuiltinResources.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/SingletonStorage.h>
-#include <hotstart/platform/BuiltinResources.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/resources/ObjectManager.h>
 
 namespace hotstart {

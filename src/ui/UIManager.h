@@ -19,11 +19,11 @@
 #include <string_view>
 #include <vector>
 
+#include <hotstart/engine/Camera.h>
+#include <hotstart/engine/EventSystem.h>
+#include <hotstart/engine/Object.h>
+#include <hotstart/engine/SceneObject.h>
 #include <hotstart/foundation/Singleton.h>
-#include <hotstart/platform/Camera.h>
-#include <hotstart/platform/EventSystem.h>
-#include <hotstart/platform/Object.h>
-#include <hotstart/platform/SceneObject.h>
 #include <hotstart/ui/Window.h>
 
 namespace hotstart {

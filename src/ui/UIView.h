@@ -1,7 +1,7 @@
 #pragma once
 // What the window manager's UI shows, for tests and terminal programs.
 
-#include <hotstart/platform/HeadlessView.h>
+#include <hotstart/engine/HeadlessView.h>
 #include <hotstart/ui/UIManager.h>
 
 namespace hotstart {

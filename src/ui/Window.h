@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Object.h>
-#include <hotstart/platform/SceneObject.h>
-#include <hotstart/platform/Widgets.h>
+#include <hotstart/engine/Object.h>
+#include <hotstart/engine/SceneObject.h>
+#include <hotstart/engine/Widgets.h>
 
 namespace hotstart {
 

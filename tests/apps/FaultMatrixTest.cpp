@@ -15,11 +15,11 @@
 #include <set>
 #include <utility>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/core/Text.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/XmlValues.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Text.h>
 #include "support/FaultServer.h"
 #include "support/LogCapture.h"
 #include "support/PatchDocument.h"

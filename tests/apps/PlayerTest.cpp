@@ -9,8 +9,8 @@
 
 #include <filesystem>
 
+#include <hotstart/core/UniqueFd.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
-#include <hotstart/platform/UniqueFd.h>
 
 #include "support/ChildProcess.h"
 #include "support/NginxServer.h"

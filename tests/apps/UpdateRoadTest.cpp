@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <memory>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 #include "support/FaultServer.h"
 #include "support/PackRun.h"
 #include "support/PatchDocument.h"

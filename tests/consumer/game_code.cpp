@@ -1,9 +1,9 @@
 // A game code library built against the installed package: hotstart_game_library() gives it
 // the version note the code runtime asks for. It registers the component "ConsumerGame",
 // which logs "ConsumerGame started" in its first frame.
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/ComponentRegistry.h>
 
 namespace {
 

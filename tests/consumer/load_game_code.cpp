@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
+#include <hotstart/core/Event.h>
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/SceneObject.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/platform/CodeRuntime.h>
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Event.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/SceneObject.h>
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/Base64.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/MD5Manager.h>
-#include <hotstart/platform/Log.h>
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <hotstart/engine/TextAsset.h>
 #include <hotstart/foundation/AssetSignature.h>
-#include <hotstart/platform/TextAsset.h>
 
 namespace hotstart {
 namespace {

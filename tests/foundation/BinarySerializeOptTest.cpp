@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/foundation/BinarySerializeOpt.h>
 #include <hotstart/foundation/XmlValues.h>
-#include <hotstart/platform/Log.h>
 #include "support/CommaLocale.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/foundation/CMapList.h>
 #include <hotstart/foundation/DoubleLinedList.h>
-#include <hotstart/platform/Log.h>
 
 #include "support/LogCapture.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/foundation/FileTool.h>
-#include <hotstart/platform/Log.h>
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

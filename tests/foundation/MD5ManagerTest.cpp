@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/foundation/MD5Manager.h>
-#include <hotstart/platform/Log.h>
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

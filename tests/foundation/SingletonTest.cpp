@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/ClassObjectPool.h>
 #include <hotstart/foundation/MonoSingleton.h>
 #include <hotstart/foundation/Singleton.h>
 #include <hotstart/foundation/SingletonStorage.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 
 #include "support/LogCapture.h"
 

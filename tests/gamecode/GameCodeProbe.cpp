@@ -5,12 +5,12 @@
 // one build of it has hidden symbol visibility, as a game's code may be built.
 #include <string_view>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/ComponentRegistry.h>
 #include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/PilvexWebDetail.h>
 #include <hotstart/platform/CodeRuntime.h>
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/platform/Ping.h>
 #include <hotstart/resources/AssetBundleManager.h>
 #include <hotstart/resources/ObjectManager.h>

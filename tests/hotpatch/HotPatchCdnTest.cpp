@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Log.h>
 #include "support/FaultServer.h"
 #include "support/HotPatchScene.h"
 #include "support/LogCapture.h"

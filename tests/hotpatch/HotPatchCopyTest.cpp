@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Log.h>
 #include "support/HotPatchScene.h"
 #include "support/LogCapture.h"
 #include "support/PatchDocument.h"

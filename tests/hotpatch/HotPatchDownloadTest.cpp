@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Log.h>
 #include "support/FaultServer.h"
 #include "support/HotPatchScene.h"
 #include "support/LogCapture.h"

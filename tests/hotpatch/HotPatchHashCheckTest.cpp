@@ -8,8 +8,8 @@
 #include <optional>
 #include <ostream>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/foundation/MD5Manager.h>
-#include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
 #include "support/LogCapture.h"
 #include "support/NginxServer.h"

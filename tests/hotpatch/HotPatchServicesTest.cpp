@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/hotpatch/DownloadAssetBundle.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
 #include "support/LogCapture.h"
 #include "support/NginxServer.h"

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <hotstart/core/Event.h>
+#include <hotstart/core/Log.h>
 #include <hotstart/hotpatch/HotAddress.h>
-#include <hotstart/platform/Event.h>
-#include <hotstart/platform/Log.h>
 #include "support/HotPatchScene.h"
 #include "support/LogCapture.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Log.h>
 #include "support/HotPatchScene.h"
 #include "support/LogCapture.h"
 #include "support/NginxServer.h"

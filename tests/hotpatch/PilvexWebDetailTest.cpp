@@ -5,11 +5,11 @@
 
 #include <memory>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/BuiltinResources.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/PilvexWebDetail.h>
-#include <hotstart/platform/BuiltinResources.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/platform/Ping.h>
 #include "support/FaultServer.h"
 #include "support/LogCapture.h"

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/foundation/BinarySerializeOpt.h>
 #include <hotstart/hotpatch/ServerInfo.h>
-#include <hotstart/platform/Log.h>
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

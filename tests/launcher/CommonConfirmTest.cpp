@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/BuiltinResources.h>
 #include <hotstart/launcher/CommonConfirm.h>
-#include <hotstart/platform/BuiltinResources.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/ui/UIManager.h>
 #include "support/LogCapture.h"
 #include "support/UIScene.h"

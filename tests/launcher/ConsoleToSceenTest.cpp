@@ -5,11 +5,11 @@
 #include <atomic>
 #include <thread>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/Gui.h>
+#include <hotstart/engine/HeadlessView.h>
 #include <hotstart/launcher/ConsoleToSceen.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Gui.h>
-#include <hotstart/platform/HeadlessView.h>
-#include <hotstart/platform/Log.h>
 
 namespace hotstart {
 namespace {

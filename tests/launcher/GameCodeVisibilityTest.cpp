@@ -8,13 +8,13 @@
 #include <string>
 #include <utility>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/PilvexWebDetail.h>
 #include <hotstart/platform/CodeRuntime.h>
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/platform/Ping.h>
 #include <hotstart/resources/AssetBundleManager.h>
 #include <hotstart/resources/ObjectManager.h>

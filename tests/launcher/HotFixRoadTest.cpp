@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/platform/CodeRuntime.h>
-#include <hotstart/platform/Log.h>
 #include "support/LauncherScene.h"
 #include "support/LogCapture.h"
 #include "support/PatchDocument.h"

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Canvas.h>
 #include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/launcher/CodeRelease.h>
-#include <hotstart/platform/Canvas.h>
 #include <hotstart/platform/CodeRuntime.h>
-#include <hotstart/platform/Log.h>
 #include "support/LauncherScene.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"

@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/FieldVisitor.h>
+#include <hotstart/engine/Widgets.h>
 #include <hotstart/launcher/HotScene.h>
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/FieldVisitor.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Widgets.h>
 #include <hotstart/resources/AssetBundleManager.h>
 #include "support/BundleScene.h"
 #include "support/LogCapture.h"

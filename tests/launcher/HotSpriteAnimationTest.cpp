@@ -5,9 +5,9 @@
 #include <climits>
 #include <memory>
 
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/Widgets.h>
 #include <hotstart/launcher/HotSpriteAnimation.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Widgets.h>
 
 namespace hotstart {
 namespace {

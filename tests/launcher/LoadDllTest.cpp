@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <map>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/AssetBundleWriter.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/launcher/CodeRelease.h>
 #include <hotstart/launcher/HotFixStart.h>
 #include <hotstart/launcher/LoadDll.h>
-#include <hotstart/platform/AssetBundleWriter.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/platform/MetadataImage.h>
 #include "support/LogCapture.h"
 #include "support/ProcessState.h"

@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/Widgets.h>
 #include <hotstart/hotpatch/VerInfo.h>
 #include <hotstart/launcher/PnlDownLoad.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Widgets.h>
 
 namespace hotstart {
 namespace {

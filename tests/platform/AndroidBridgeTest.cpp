@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/platform/AndroidBridge.h>
-#include <hotstart/platform/Log.h>
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include <hotstart/platform/UniqueFd.h>
+#include <hotstart/core/UniqueFd.h>
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"
 

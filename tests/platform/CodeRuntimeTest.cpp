@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/platform/CodeRuntime.h>
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
 #include "support/LogCapture.h"
 #include "support/ProcessState.h"
 #include "support/TempDir.h"

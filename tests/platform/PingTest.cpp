@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include <hotstart/platform/Engine.h>
+#include <hotstart/core/UniqueFd.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/platform/Ping.h>
-#include <hotstart/platform/UniqueFd.h>
 
 namespace hotstart {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 #include <sched.h>
 
-#include <hotstart/platform/Engine.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/platform/WorkerPool.h>
 
 namespace hotstart {

@@ -2,9 +2,9 @@
 
 #include <map>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/foundation/Crc32.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/resources/AssetBundleManager.h>
 #include "support/BundleScene.h"
 #include "support/LogCapture.h"

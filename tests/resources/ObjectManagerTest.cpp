@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/resources/ObjectManager.h>
 #include <hotstart/resources/ResouceItem.h>
 

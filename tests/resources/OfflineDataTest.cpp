@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <hotstart/platform/AssetBundle.h>
-#include <hotstart/platform/AssetBundleWriter.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/ObjectData.h>
-#include <hotstart/platform/RectLayout.h>
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/AssetBundle.h>
+#include <hotstart/engine/AssetBundleWriter.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/ObjectData.h>
+#include <hotstart/engine/RectLayout.h>
 #include <hotstart/resources/EffectOfflineData.h>
 #include <hotstart/resources/UIOfflineData.h>
 

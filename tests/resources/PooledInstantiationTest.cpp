@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/ObjectData.h>
-#include <hotstart/platform/RectLayout.h>
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/ObjectData.h>
+#include <hotstart/engine/RectLayout.h>
 #include <hotstart/resources/EffectOfflineData.h>
 #include <hotstart/resources/UIOfflineData.h>
 #include "support/LogCapture.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Sprite.h>
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Sprite.h>
 #include <hotstart/resources/ResourceManager.h>
 #include "support/LogCapture.h"
 #include "support/ResourceScene.h"

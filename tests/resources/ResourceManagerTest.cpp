@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <hotstart/core/Log.h>
 #include <hotstart/foundation/DoubleLinedList.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/resources/ResourceManager.h>
 #include "support/LogCapture.h"
 #include "support/ResourceScene.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/AssetBundleWriter.h>
 #include <hotstart/hotpatch/ServerInfo.h>
-#include <hotstart/platform/AssetBundleWriter.h>
-#include <hotstart/platform/Log.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include <hotstart/resources/TextAssetSerializeOpt.h>
 #include "support/BundleScene.h"

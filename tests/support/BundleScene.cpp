@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
+#include <hotstart/engine/BuiltinResources.h>
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/Crc32.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
-#include <hotstart/platform/BuiltinResources.h>
 #include "support/ProcessState.h"
 #include "support/TempDir.h"
 

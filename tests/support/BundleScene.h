@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include <hotstart/core/Bytes.h>
+#include <hotstart/engine/AssetBundleWriter.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/hotpatch/VerInfo.h>
-#include <hotstart/platform/AssetBundleWriter.h>
-#include <hotstart/platform/Bytes.h>
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Engine.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 
 namespace hotstart::test {

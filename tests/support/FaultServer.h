@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include <hotstart/platform/UniqueFd.h>
+#include <hotstart/core/UniqueFd.h>
 
 namespace hotstart::test {
 

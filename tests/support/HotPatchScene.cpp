@@ -3,9 +3,9 @@
 #include <chrono>
 #include <stdexcept>
 
+#include <hotstart/engine/BuiltinResources.h>
+#include <hotstart/engine/SceneObject.h>
 #include <hotstart/hotpatch/ABMD5.h>
-#include <hotstart/platform/BuiltinResources.h>
-#include <hotstart/platform/SceneObject.h>
 
 namespace hotstart::test {
 namespace {

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/hotpatch/VerInfo.h>
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/Engine.h>
 #include "support/PatchDocument.h"
 #include "support/TempDir.h"
 

@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
+#include <hotstart/engine/AssetBundleWriter.h>
+#include <hotstart/engine/BuiltinResources.h>
 #include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
 #include <hotstart/launcher/CodeRelease.h>
 #include <hotstart/launcher/CommonConfirm.h>
-#include <hotstart/platform/AssetBundleWriter.h>
-#include <hotstart/platform/BuiltinResources.h>
 #include <hotstart/platform/MetadataImage.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include <hotstart/ui/UIManager.h>

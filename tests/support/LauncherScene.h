@@ -23,12 +23,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <hotstart/core/Event.h>
+#include <hotstart/engine/Clock.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/HeadlessView.h>
 #include <hotstart/launcher/HotFixStart.h>
 #include <hotstart/launcher/HotFixUI.h>
-#include <hotstart/platform/Clock.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Event.h>
-#include <hotstart/platform/HeadlessView.h>
 #include "support/FaultServer.h"
 #include "support/ProcessState.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include <hotstart/platform/Event.h>
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Event.h>
+#include <hotstart/core/Log.h>
 
 namespace hotstart::test {
 

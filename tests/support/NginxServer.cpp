@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <hotstart/platform/UniqueFd.h>
+#include <hotstart/core/UniqueFd.h>
 
 extern char** environ;
 

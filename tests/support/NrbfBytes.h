@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include <hotstart/platform/Bytes.h>
+#include <hotstart/core/Bytes.h>
 
 namespace hotstart::test {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <hotstart/platform/AssetBundleWriter.h>
-#include <hotstart/platform/ObjectData.h>
+#include <hotstart/engine/AssetBundleWriter.h>
+#include <hotstart/engine/ObjectData.h>
 #include <hotstart/resources/OfflineData.h>
 
 namespace hotstart::test {

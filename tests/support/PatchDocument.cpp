@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include <hotstart/core/Md5.h>
 #include <hotstart/foundation/BinarySerializeOpt.h>
-#include <hotstart/platform/Md5.h>
 
 namespace hotstart::test {
 

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include <hotstart/platform/ComponentRegistry.h>
+#include <hotstart/engine/ComponentRegistry.h>
 
 namespace hotstart::test {
 

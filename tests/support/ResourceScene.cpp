@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <hotstart/platform/AssetBundleWriter.h>
+#include <hotstart/engine/AssetBundleWriter.h>
 
 namespace hotstart::test {
 

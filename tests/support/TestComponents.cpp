@@ -1,6 +1,6 @@
 #include "support/TestComponents.h"
 
-#include <hotstart/platform/ComponentRegistry.h>
+#include <hotstart/engine/ComponentRegistry.h>
 
 namespace hotstart::test {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include <hotstart/platform/Component.h>
-#include <hotstart/platform/FieldVisitor.h>
-#include <hotstart/platform/SceneObject.h>
+#include <hotstart/engine/Component.h>
+#include <hotstart/engine/FieldVisitor.h>
+#include <hotstart/engine/SceneObject.h>
 
 namespace hotstart::test {
 

@@ -5,8 +5,8 @@
 
 #include <hotstart/foundation/Crc32.h>
 
-#include <hotstart/platform/Canvas.h>
-#include <hotstart/platform/HeadlessView.h>
+#include <hotstart/engine/Canvas.h>
+#include <hotstart/engine/HeadlessView.h>
 #include <hotstart/resources/AssetBundleManager.h>
 #include <hotstart/resources/ObjectManager.h>
 #include <hotstart/ui/UIManager.h>

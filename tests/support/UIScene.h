@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <hotstart/platform/Camera.h>
-#include <hotstart/platform/EventSystem.h>
-#include <hotstart/platform/Result.h>
-#include <hotstart/platform/SceneObject.h>
+#include <hotstart/core/Result.h>
+#include <hotstart/engine/Camera.h>
+#include <hotstart/engine/EventSystem.h>
+#include <hotstart/engine/SceneObject.h>
 #include "support/BundleScene.h"
 
 namespace hotstart::test {

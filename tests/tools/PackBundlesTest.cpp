@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <hotstart/engine/AssetBundle.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/RectLayout.h>
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/CryptoSettings.h>
-#include <hotstart/platform/AssetBundle.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/RectLayout.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include <hotstart/resources/EffectOfflineData.h>
 #include <hotstart/resources/UIOfflineData.h>

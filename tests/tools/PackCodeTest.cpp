@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <hotstart/engine/AssetBundle.h>
 #include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/foundation/Base64.h>
-#include <hotstart/platform/AssetBundle.h>
 #include <hotstart/platform/MetadataImage.h>
 #include "support/ChildProcess.h"
 #include "support/PackRun.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include <hotstart/platform/JsonNesting.h>
-#include <hotstart/platform/ObjectData.h>
+#include <hotstart/core/JsonNesting.h>
+#include <hotstart/engine/ObjectData.h>
 #include "support/PackRun.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/Engine.h>
 #include <hotstart/ui/BaseItem.h>
 #include <hotstart/ui/Window.h>
 

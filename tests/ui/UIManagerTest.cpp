@@ -3,8 +3,8 @@
 #include <functional>
 #include <map>
 
-#include <hotstart/platform/HeadlessView.h>
-#include <hotstart/platform/Log.h>
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/HeadlessView.h>
 #include <hotstart/ui/UIManager.h>
 #include <hotstart/ui/UIView.h>
 #include "support/LogCapture.h"

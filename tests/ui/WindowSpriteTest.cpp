@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <hotstart/platform/RectLayout.h>
+#include <hotstart/engine/RectLayout.h>
 #include <hotstart/resources/AssetBundleManager.h>
 #include <hotstart/resources/ResourceManager.h>
 #include <hotstart/ui/Window.h>

@@ -11,14 +11,14 @@
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 
+#include <hotstart/engine/AssetBundle.h>
+#include <hotstart/engine/AssetBundleWriter.h>
+#include <hotstart/engine/ObjectData.h>
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
-#include <hotstart/platform/AssetBundle.h>
-#include <hotstart/platform/AssetBundleWriter.h>
 #include <hotstart/platform/Ed25519.h>
-#include <hotstart/platform/ObjectData.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include "PackCommand.h"
 #include "PackRecording.h"

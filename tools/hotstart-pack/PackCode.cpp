@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <memory>
 
+#include <hotstart/core/UniqueFd.h>
 #include <hotstart/foundation/AssetSignature.h>
 #include <hotstart/foundation/CryptoSettings.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/platform/Ed25519.h>
 #include <hotstart/platform/MetadataImage.h>
-#include <hotstart/platform/UniqueFd.h>
 #include "PackCommand.h"
 
 namespace hotstart::pack {

@@ -20,9 +20,9 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <hotstart/platform/Bytes.h>
+#include <hotstart/core/Bytes.h>
+#include <hotstart/core/Result.h>
 #include <hotstart/platform/Ed25519.h>
-#include <hotstart/platform/Result.h>
 
 namespace hotstart {
 struct AssetBundleConfig;

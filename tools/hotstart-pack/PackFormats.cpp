@@ -9,6 +9,8 @@
 #include <set>
 #include <nlohmann/json.hpp>
 
+#include <hotstart/core/Md5.h>
+#include <hotstart/core/Text.h>
 #include <hotstart/foundation/AES.h>
 #include <hotstart/foundation/BinarySerializeOpt.h>
 #include <hotstart/foundation/Crc32.h>
@@ -20,8 +22,6 @@
 #include <hotstart/hotpatch/ABMD5.h>
 #include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/hotpatch/ServerInfo.h>
-#include <hotstart/platform/Md5.h>
-#include <hotstart/platform/Text.h>
 #include <hotstart/resources/AssetBundleConfig.h>
 #include "PackCommand.h"
 

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <hotstart/core/Text.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/hotpatch/HotPatchManager.h>
-#include <hotstart/platform/Text.h>
 #include "PackCommand.h"
 
 namespace hotstart::pack {

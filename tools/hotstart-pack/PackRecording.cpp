@@ -4,9 +4,9 @@
 #include <functional>
 #include <string_view>
 
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/ObjectData.h>
-#include <hotstart/platform/SceneObject.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/ObjectData.h>
+#include <hotstart/engine/SceneObject.h>
 #include <hotstart/resources/OfflineData.h>
 
 namespace hotstart::pack {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <hotstart/platform/Result.h>
+#include <hotstart/core/Result.h>
 
 namespace hotstart::pack {
 

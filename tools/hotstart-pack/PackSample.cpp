@@ -6,13 +6,13 @@
 #include <map>
 #include <memory>
 
+#include <hotstart/core/Text.h>
 #include <hotstart/foundation/BinarySerializeOpt.h>
 #include <hotstart/foundation/FileTool.h>
 #include <hotstart/foundation/MD5Manager.h>
 #include <hotstart/foundation/PathRules.h>
 #include <hotstart/hotpatch/HotAddress.h>
 #include <hotstart/hotpatch/ServerInfo.h>
-#include <hotstart/platform/Text.h>
 #include "PackCommand.h"
 
 namespace hotstart::pack {

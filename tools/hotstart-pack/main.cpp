@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
+#include <hotstart/core/JsonNesting.h>
+#include <hotstart/core/Text.h>
 #include <hotstart/foundation/FileTool.h>
-#include <hotstart/platform/JsonNesting.h>
-#include <hotstart/platform/Text.h>
 #include "PackCommand.h"
 #include "passphrase/PassPhrase.h"
 

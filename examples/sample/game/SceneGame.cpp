@@ -5,10 +5,10 @@
 // loads the hero's sprite through the resource cache into that window, takes a coin from the
 // object pools, and logs one line that names this build of the code.
 
-#include <hotstart/platform/ComponentRegistry.h>
-#include <hotstart/platform/Engine.h>
-#include <hotstart/platform/Log.h>
-#include <hotstart/platform/Widgets.h>
+#include <hotstart/core/Log.h>
+#include <hotstart/engine/ComponentRegistry.h>
+#include <hotstart/engine/Engine.h>
+#include <hotstart/engine/Widgets.h>
 #include <hotstart/resources/ObjectManager.h>
 #include <hotstart/resources/ResourceManager.h>
 #include <hotstart/ui/UIManager.h>

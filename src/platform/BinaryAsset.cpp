@@ -1,7 +1,0 @@
-#include <hotstart/platform/BinaryAsset.h>
-
-namespace hotstart {
-
-BinaryAsset::BinaryAsset(std::string name, Bytes bytes) : Object(std::move(name)), bytes_(std::move(bytes)) {}
-
-}  // namespace hotstart
