@@ -9,16 +9,15 @@
 # Headers are named by file name alone: a header's layer is the folder it lies in, so the
 # list holds wherever a header moves. Make a header public by adding its name here.
 set(HOTSTART_PUBLIC_HEADERS
-  # shared vocabulary
-  Bytes.h Event.h Log.h Result.h
+  # core
+  AsyncOperation.h Bytes.h Event.h JsonNesting.h Log.h Result.h
+  # platform: the code runtime and its images, and the trusted key of signed game code
+  CodeRuntime.h Ed25519.h MetadataImage.h
   # engine stand-in
-  Application.h AssetBundle.h AssetBundleFormat.h AsyncOperation.h BinaryAsset.h
-  BuiltinResources.h Camera.h Canvas.h Clock.h CodeRuntime.h Component.h ComponentRegistry.h
-  Effects.h Engine.h EventSystem.h FieldVisitor.h Gui.h JsonNesting.h MetadataImage.h Object.h
-  ObjectData.h Physics.h Quaternion.h RectLayout.h Routine.h SceneObject.h Sprite.h TextAsset.h
-  Vector2.h Vector3.h VectorJson.h WidgetEvent.h Widgets.h
-  # the trusted key of signed game code
-  Ed25519.h
+  Application.h AssetBundle.h AssetBundleFormat.h BinaryAsset.h BuiltinResources.h Camera.h
+  Canvas.h Clock.h Component.h ComponentRegistry.h Effects.h Engine.h EventSystem.h FieldVisitor.h
+  Gui.h Object.h ObjectData.h Physics.h Quaternion.h RectLayout.h Routine.h SceneObject.h
+  Sprite.h TextAsset.h Vector2.h Vector3.h VectorJson.h WidgetEvent.h Widgets.h
   # foundation
   AES.h BinarySerializeOpt.h ClassObjectPool.h ClassPoolTable.h CMapList.h ConStr.h Crc32.h
   CryptoSettings.h DoubleLinedList.h FileTool.h IdentityIndex.h JsonExtension.h JsonNode.h
